@@ -1,0 +1,23 @@
+// The program's dialogue: prompts for the two coordinates of a point and
+// reads them.
+#pragma once
+
+#include <iosfwd>
+
+#include "geometry/point.hpp"
+
+namespace plane {
+
+// Writes "X: " to `out`, extracts a float from `in`, writes "Y: ", extracts a
+// second float, and returns the point made of the two. Each prompt reaches the
+// console before its read waits when `in` is tied to `out`, as std::cin is to
+// std::cout.
+//
+// A read that fails leaves `in` failed, and the read after it then fails at
+// once without consuming input. A coordinate that no read has set is 0; one
+// whose read found no number is 0 too, and one out of float's range is the
+// largest finite float of its sign (with `in` failed). The input after the
+// second number stays in `in`.
+[[nodiscard]] Point enter_point(std::istream& in, std::ostream& out);
+
+}  // namespace plane

@@ -1,0 +1,102 @@
+#include "geometry/point.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <type_traits>
+
+namespace plane {
+namespace {
+
+// The layout that the coordinates keep: two IEEE floats, x first.
+static_assert(std::numeric_limits<float>::is_iec559);
+static_assert(sizeof(float) == 4);
+static_assert(std::is_standard_layout_v<Point>);
+static_assert(std::is_trivially_copyable_v<Point>);
+static_assert(sizeof(Point) == 2 * sizeof(float));
+static_assert(offsetof(Point, x) == 0);
+static_assert(offsetof(Point, y) == sizeof(float));
+static_assert(std::is_same_v<decltype(Point{}.x), float>);
+static_assert(std::is_same_v<decltype(Point{}.y), float>);
+
+// The three constructions, usable at compile time.
+static_assert(std::is_nothrow_default_constructible_v<Point>);
+static_assert(std::is_nothrow_constructible_v<Point, float>);
+static_assert(std::is_nothrow_constructible_v<Point, float, float>);
+static_assert(!std::is_convertible_v<float, Point>, "one value must be explicit");
+static_assert(Point{}.x == 0.0F && Point{}.y == 0.0F);
+static_assert(Point{5.0F}.x == 5.0F && Point{5.0F}.y == 0.0F);
+static_assert(Point{1.5F, -2.5F}.x == 1.5F && Point{1.5F, -2.5F}.y == -2.5F);
+
+// quadrant: a const, non-throwing int, computable at compile time.
+static_assert(std::is_same_v<decltype(std::declval<const Point&>().quadrant()), int>);
+static_assert(noexcept(std::declval<const Point&>().quadrant()));
+static_assert(Point{-1.0F, -1.0F}.quadrant() == 3);
+
+constexpr float kMinNormal = std::numeric_limits<float>::min();
+constexpr float kMax = std::numeric_limits<float>::max();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kMinSubnormal = std::numeric_limits<float>::denorm_min();
+
+struct QuadrantCase {
+  const char* name;
+  Point point;
+  int code;
+};
+
+void PrintTo(const QuadrantCase& row, std::ostream* os) { *os << row.name; }
+
+class QuadrantTest : public testing::TestWithParam<QuadrantCase> {};
+
+TEST_P(QuadrantTest, GivesThePositionCode) {
+  const QuadrantCase& c = GetParam();
+  EXPECT_EQ(c.point.quadrant(), c.code)
+      << "(" << c.point.x << ", " << c.point.y << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PositionTable, QuadrantTest,
+    testing::Values(
+        QuadrantCase{"Origin", Point{0.0F, 0.0F}, 0},
+        QuadrantCase{"OriginNegativeZeroX", Point{-0.0F, 0.0F}, 0},
+        QuadrantCase{"OriginNegativeZeroY", Point{0.0F, -0.0F}, 0},
+        QuadrantCase{"OriginBothNegativeZero", Point{-0.0F, -0.0F}, 0},
+        QuadrantCase{"First", Point{1.0F, 1.0F}, 1},
+        QuadrantCase{"Second", Point{-1.0F, 1.0F}, 2},
+        QuadrantCase{"Third", Point{-1.0F, -1.0F}, 3},
+        QuadrantCase{"Fourth", Point{1.0F, -1.0F}, 4},
+        QuadrantCase{"PositiveXAxis", Point{3.0F, 0.0F}, 5},
+        QuadrantCase{"NegativeXAxis", Point{-3.0F, 0.0F}, 5},
+        QuadrantCase{"PositiveYAxis", Point{0.0F, 2.0F}, 5},
+        QuadrantCase{"NegativeYAxis", Point{0.0F, -2.0F}, 5},
+        QuadrantCase{"XAxisWithNegativeZeroY", Point{3.0F, -0.0F}, 5},
+        QuadrantCase{"YAxisWithNegativeZeroX", Point{-0.0F, -2.0F}, 5},
+        QuadrantCase{"SmallestNormalIsPositive", Point{kMinNormal, kMinNormal}, 1},
+        QuadrantCase{"SmallestSubnormalIsNegative", Point{-kMinSubnormal, -kMinSubnormal}, 3},
+        QuadrantCase{"SmallestSubnormalOnXAxis", Point{kMinSubnormal, 0.0F}, 5},
+        QuadrantCase{"LargestFiniteFourth", Point{kMax, -kMax}, 4},
+        QuadrantCase{"LargestFiniteSecond", Point{-kMax, kMax}, 2},
+        QuadrantCase{"InfinitiesFirst", Point{kInf, kInf}, 1},
+        QuadrantCase{"InfinitiesThird", Point{-kInf, -kInf}, 3},
+        QuadrantCase{"OneValueOnXAxis", Point{5.0F}, 5},
+        QuadrantCase{"OneValueZeroIsOrigin", Point{0.0F}, 0},
+        QuadrantCase{"DefaultIsOrigin", Point{}, 0}),
+    [](const testing::TestParamInfo<QuadrantCase>& row) {
+      return std::string{row.param.name};
+    });
+
+TEST(PointTest, StoresCoordinatesUnchanged) {
+  const Point p{kMinSubnormal, -kMax};
+  EXPECT_EQ(p.x, kMinSubnormal);
+  EXPECT_EQ(p.y, -kMax);
+  const Point negative_zero{-0.0F};
+  EXPECT_TRUE(std::signbit(negative_zero.x));
+  EXPECT_FALSE(std::signbit(negative_zero.y));
+}
+
+}  // namespace
+}  // namespace plane
