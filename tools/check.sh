@@ -18,3 +18,4 @@ run_preset() {
 }
 
 run_preset debug
+run_preset release
