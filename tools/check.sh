@@ -19,3 +19,4 @@ run_preset() {
 
 run_preset debug
 run_preset release
+run_preset win32

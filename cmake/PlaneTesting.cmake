@@ -1,0 +1,59 @@
+# Test helpers. Natively each GoogleTest case is its own CTest test; under an
+# emulator (wine) each test program is one test, and all of them share one
+# prepared wine prefix and one running wineserver.
+
+if(CMAKE_CROSSCOMPILING)
+  set(PLANE_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
+    "GoogleTest sources, built for the target")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${PLANE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
+    EXCLUDE_FROM_ALL SYSTEM)
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(PLANE_WINE_PREFIX)
+if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
+  set(PLANE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(session ${PROJECT_SOURCE_DIR}/cmake/wine-session.sh)
+  add_test(NAME wine_session_start COMMAND ${session} start ${PLANE_WINE_PREFIX})
+  add_test(NAME wine_session_stop COMMAND ${session} stop ${PLANE_WINE_PREFIX})
+  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
+endif()
+
+# Gives the test `name` the wine session, when tests run under wine.
+function(plane_use_emulator name)
+  if(PLANE_WINE_PREFIX)
+    set_tests_properties(${name} PROPERTIES
+      FIXTURES_REQUIRED wine
+      ENVIRONMENT "WINEPREFIX=${PLANE_WINE_PREFIX};WINEDEBUG=-all")
+  endif()
+endfunction()
+
+# Registers the GoogleTest program `target`.
+function(plane_add_gtest target)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target})
+    plane_use_emulator(${target})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+  endif()
+endfunction()
+
+# Registers a test that runs `program` as a process through the driver
+# `script`, on the host, with the program under the emulator if there is one.
+function(plane_add_process_test name script program)
+  set(driver_args)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    # A terminal under wine shows wine's own console, not the program's.
+    list(APPEND driver_args "--emulator=${emulator}" --no-pty)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${Python3_EXECUTABLE} ${script} ${driver_args} $<TARGET_FILE:${program}>)
+  plane_use_emulator(${name})
+endfunction()
