@@ -41,6 +41,7 @@ constexpr float kMinNormal = std::numeric_limits<float>::min();
 constexpr float kMax = std::numeric_limits<float>::max();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kMinSubnormal = std::numeric_limits<float>::denorm_min();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct QuadrantCase {
   const char* name;
@@ -82,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuadrantCase{"LargestFiniteSecond", Point{-kMax, kMax}, 2},
         QuadrantCase{"InfinitiesFirst", Point{kInf, kInf}, 1},
         QuadrantCase{"InfinitiesThird", Point{-kInf, -kInf}, 3},
+        QuadrantCase{"NotANumberIsOnNoSide", Point{kNaN, 1.0F}, 5},
         QuadrantCase{"OneValueOnXAxis", Point{5.0F}, 5},
         QuadrantCase{"OneValueZeroIsOrigin", Point{0.0F}, 0},
         QuadrantCase{"DefaultIsOrigin", Point{}, 0}),
@@ -96,6 +98,29 @@ TEST(PointTest, StoresCoordinatesUnchanged) {
   const Point negative_zero{-0.0F};
   EXPECT_TRUE(std::signbit(negative_zero.x));
   EXPECT_FALSE(std::signbit(negative_zero.y));
+}
+
+// The position table as written: each row tested in turn, the first that
+// holds giving the code.
+int first_row_that_holds(float x, float y) {
+  if (x > 0.0F && y > 0.0F) return 1;
+  if (x > 0.0F && y < 0.0F) return 4;
+  if (x < 0.0F && y > 0.0F) return 2;
+  if (x < 0.0F && y < 0.0F) return 3;
+  if (x == 0.0F && y == 0.0F) return 0;
+  return 5;
+}
+
+TEST(PointTest, GivesTheTableResultForEveryPairOfSpecialValues) {
+  const float specials[] = {0.0F,  -0.0F, kMinSubnormal, -kMinSubnormal,
+                            kMinNormal, -kMinNormal, 1.0F, -1.0F,
+                            kMax,  -kMax, kInf, -kInf, kNaN, -kNaN};
+  for (const float x : specials) {
+    for (const float y : specials) {
+      EXPECT_EQ(Point(x, y).quadrant(), first_row_that_holds(x, y))
+          << "(" << x << ", " << y << ")";
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Usage: bench/startup.sh PROGRAM [MAX_RATIO]
+#
+# Counts, with valgrind's callgrind, the instructions of one whole run of
+# PROGRAM with "3 4" typed, beside those of the least program that does the
+# same with the standard streams, built here statically with $CXX (g++ by
+# default). Prints both counts and their ratio; with MAX_RATIO, fails when the
+# ratio is above it.
+set -euo pipefail
+
+program=$(realpath "$1")
+max_ratio=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat >"$work/least.cpp" <<'CPP'
+#include <iostream>
+int main() {
+  float x = 0.0F;
+  float y = 0.0F;
+  std::cout << "X: ";
+  std::cin >> x;
+  std::cout << "Y: ";
+  std::cin >> y;
+}
+CPP
+"${CXX:-g++}" -std=c++20 -O2 -static -o "$work/least" "$work/least.cpp"
+
+# Prints the number of instructions one run of "$@" executes.
+instructions() {
+  printf '3 4\n' | valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+    "$@" >"$work/stdout" 2>"$work/log"
+  [[ "$(cat "$work/stdout")" == "X: Y: " ]] || { echo "startup: $* wrote $(cat "$work/stdout")" >&2; exit 1; }
+  sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p' "$work/log"
+}
+
+ours=$(instructions "$program")
+least=$(instructions "$work/least")
+ratio=$(awk -v a="$ours" -v b="$least" 'BEGIN { printf "%.3f", a / b }')
+printf 'instructions: point %s, least program %s, ratio %s\n' "$ours" "$least" "$ratio"
+if [[ -n "$max_ratio" ]] && awk -v r="$ratio" -v m="$max_ratio" 'BEGIN { exit !(r > m) }'; then
+  echo "startup: ratio $ratio is above $max_ratio" >&2
+  exit 1
+fi
