@@ -4,10 +4,11 @@
 
 #include <cstddef>
 #include <istream>
+#include <iterator>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <streambuf>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@ struct EntryCase {
   const char* input;
   float x;
   float y;
-  bool failed;     // the stream is left failed
-  bool at_end;     // the stream has met the end of its input
+  bool failed;       // the stream is left failed
+  bool at_end;       // the stream has met the end of its input
   const char* rest;  // what stays unread in the input
 };
 
@@ -53,9 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"OneLine", "3 4\n", 3.0F, 4.0F, false, false, "\n"},
         EntryCase{"TwoLines", "3\n4\n", 3.0F, 4.0F, false, false, "\n"},
         EntryCase{"CrlfLineEnds", "3\r\n4\r\n", 3.0F, 4.0F, false, false, "\r\n"},
-        EntryCase{"LeadingSpacesSignAndExponent", "  -2.5e1\n7\n", -25.0F, 7.0F, false, false, "\n"},
+        EntryCase{"LeadingSpacesSignAndExponent", "  -2.5e1\n7\n", -25.0F, 7.0F, false, false,
+                  "\n"},
         EntryCase{"AnyWhitespaceBetween", "\t\v\f1.5\r \n+2E-1 ", 1.5F, 0.2F, false, false, " "},
-        EntryCase{"NumberEndsAtFirstForeignCharacter", "1.5;2.5;", 1.5F, 0.0F, true, false, ";2.5;"},
+        EntryCase{"NumberEndsAtFirstForeignCharacter", "1.5;2.5;", 1.5F, 0.0F, true, false,
+                  ";2.5;"},
         EntryCase{"SecondNumberLeavesTheRest", "1 2.5rest", 1.0F, 2.5F, false, false, "rest"},
         EntryCase{"SecondNumberAtEndOfInput", "1 2", 1.0F, 2.0F, false, true, ""},
         EntryCase{"LettersFailFirstReadAndSkipSecond", "abc\n", 0.0F, 0.0F, true, false, "abc\n"},
@@ -63,11 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"OnlyWhitespace", " \n\n", 0.0F, 0.0F, true, true, ""},
         EntryCase{"InputEndsAfterFirstNumber", "3", 3.0F, 0.0F, true, true, ""},
         EntryCase{"LettersInsteadOfSecondNumber", "3 abc\n", 3.0F, 0.0F, true, false, "abc\n"},
+        EntryCase{"LoneSign", "-\n4\n", 0.0F, 0.0F, true, false, "\n4\n"},
+        EntryCase{"ExponentMarkerWithoutDigits", "3e\n4\n", 0.0F, 0.0F, true, false, "\n4\n"},
+        EntryCase{"HexPrefixEndsTheNumberAtX", "0x10 4", 0.0F, 0.0F, true, false, "x10 4"},
         EntryCase{"TooLargeFailsAndSkipsSecond", "1e39 5\n", kMax, 0.0F, true, false, " 5\n"},
         EntryCase{"TooLargeNegative", "-1e39 5\n", -kMax, 0.0F, true, false, " 5\n"}),
-    [](const testing::TestParamInfo<EntryCase>& row) {
-      return std::string{row.param.name};
-    });
+    [](const testing::TestParamInfo<EntryCase>& row) { return std::string{row.param.name}; });
 
 TEST(EntryTest, FailedStreamIsNotReadAndLeavesTheOrigin) {
   std::istringstream in{"3 4\n"};
@@ -99,7 +103,7 @@ class WatchingInput : public std::streambuf {
       return traits_type::eof();
     }
     current_ = text_[next_++];
-    setg(&current_, &current_, &current_ + 1);
+    setg(&current_, &current_, std::next(&current_));
     return traits_type::to_int_type(current_);
   }
 

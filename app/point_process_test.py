@@ -7,10 +7,12 @@ Usage: point_process_test.py [--emulator CMD] [--no-pty] PROGRAM [unittest args]
 
 import argparse
 import os
+import random
 import select
 import shlex
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -74,6 +76,42 @@ def read_until(fd, wanted, seconds=None):
     return data
 
 
+def feed(data, keep_open=False, args=()):
+    """Runs the program with `data` on its standard input, closed after it
+    unless `keep_open`, and returns (stdout, stderr, exit status), the status
+    None if the program did not end in time."""
+    proc = start(args)
+
+    def write():
+        try:
+            proc.stdin.write(data)
+            proc.stdin.flush()
+            if not keep_open:
+                proc.stdin.close()
+        except OSError:  # the program ended without reading it all
+            pass
+
+    writer = threading.Thread(target=write, daemon=True)
+    writer.start()
+    try:
+        out = read_for(proc.stdout.fileno(), PATIENCE)
+        status = proc.wait(timeout=PATIENCE)
+        err = proc.stderr.read()
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = b"", b""
+        status = None
+    finally:
+        proc.wait()
+        writer.join(timeout=PATIENCE)
+        for stream in (proc.stdin, proc.stdout, proc.stderr):
+            try:
+                stream.close()
+            except OSError:
+                pass
+    return out, err, status
+
+
 class PipedInput(unittest.TestCase):
     """Input written at once and then closed, as a script feeds it."""
 
@@ -93,11 +131,46 @@ class PipedInput(unittest.TestCase):
     def test_output_is_exactly_the_prompts(self):
         for name, given, args in self.CASES:
             with self.subTest(name):
-                proc = start(args)
-                out, err = proc.communicate(given, timeout=PATIENCE)
+                self.assertEqual(feed(given, args=args), (PROMPTS, b"", 0))
+
+
+class BadInput(unittest.TestCase):
+    """Whatever reaches standard input, the program ends by itself, writes
+    only its prompts and nothing to standard error."""
+
+    CASES = [
+        # name, standard input, whether it stays open after the data
+        ("NUL bytes", b"\0\0\0 3 4\n\0", True),
+        ("random binary bytes", random.Random(20261231).randbytes(65536), False),
+        ("a 100,000-digit number", b"9" * 100_000 + b" 4\n", True),
+        ("megabytes of whitespace first", b" \t\n\r\v\f" * 700_000 + b"3 4\n", True),
+        ("a lone sign", b"-\n", True),
+        ("a sign apart from its digits", b"+ 4\n", True),
+        ("an exponent marker without digits", b"3e\n4\n", True),
+        ("out of float's range", b"1e39\n", True),
+        ("out of range negative", b"-1e39 4\n", True),
+        ("a hexadecimal number", b"0x10\n", True),
+    ]
+
+    def test_ends_and_writes_only_the_prompts(self):
+        for name, given, keep_open in self.CASES:
+            with self.subTest(name):
+                out, err, status = feed(given, keep_open)
+                self.assertIsNotNone(status, "the program did not end by itself")
+                self.assertEqual(status, 0, "crashed or failed")
                 self.assertEqual(out, PROMPTS)
                 self.assertEqual(err, b"")
-                self.assertEqual(proc.returncode, 0)
+
+    def test_closed_standard_input(self):
+        proc = start(stdin=None, preexec_fn=lambda: os.close(0))
+        out, err = proc.communicate(timeout=PATIENCE)
+        self.assertEqual((out, err, proc.returncode), (PROMPTS, b"", 0))
+
+    def test_standard_output_on_a_full_device(self):
+        with open("/dev/full", "wb") as full:
+            proc = start(stdout=full)
+            _, err = proc.communicate(b"3 4\n", timeout=PATIENCE)
+        self.assertEqual((err, proc.returncode), (b"", 0))
 
 
 class Dialogue(unittest.TestCase):

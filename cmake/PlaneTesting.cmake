@@ -14,6 +14,14 @@ else()
 endif()
 include(GoogleTest)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(PLANE_VALGRIND valgrind)
+
+if(PLANE_LINT_TESTS)
+  foreach(mode format tidy)
+    add_test(NAME lint_${mode}
+      COMMAND ${PROJECT_SOURCE_DIR}/tools/lint.sh ${mode} ${PROJECT_BINARY_DIR})
+  endforeach()
+endif()
 
 set(PLANE_WINE_PREFIX)
 if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")

@@ -14,8 +14,7 @@ struct Point {
   // The point (x_value, 0), on the x axis.
   constexpr explicit Point(float x_value) noexcept : x(x_value) {}
 
-  constexpr Point(float x_value, float y_value) noexcept
-      : x(x_value), y(y_value) {}
+  constexpr Point(float x_value, float y_value) noexcept : x(x_value), y(y_value) {}
 
   // Returns where the point lies: 0 at the origin, 1 to 4 in the first to the
   // fourth quadrant, 5 on an axis away from the origin. Each coordinate is
@@ -30,8 +29,8 @@ struct Point {
     const int above = static_cast<int>(y > 0.0F);
     const int below = static_cast<int>(y < 0.0F);
     const int origin = static_cast<int>(x == 0.0F) & static_cast<int>(y == 0.0F);
-    return 5 - 4 * (right & above) - 3 * (left & above) - 2 * (left & below) -
-           1 * (right & below) - 5 * origin;
+    return 5 - 4 * (right & above) - 3 * (left & above) - 2 * (left & below) - 1 * (right & below) -
+           5 * origin;
   }
 };
 

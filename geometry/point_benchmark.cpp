@@ -32,21 +32,31 @@ const std::vector<Point>& sample_points() {
 
 // The position table's rows tested one after the other.
 int early_returns(const Point& p) {
-  if (p.x > 0.0F && p.y > 0.0F) return 1;
-  if (p.x > 0.0F && p.y < 0.0F) return 4;
-  if (p.x < 0.0F && p.y > 0.0F) return 2;
-  if (p.x < 0.0F && p.y < 0.0F) return 3;
-  if (p.x == 0.0F && p.y == 0.0F) return 0;
+  if (p.x > 0.0F && p.y > 0.0F) {
+    return 1;
+  }
+  if (p.x > 0.0F && p.y < 0.0F) {
+    return 4;
+  }
+  if (p.x < 0.0F && p.y > 0.0F) {
+    return 2;
+  }
+  if (p.x < 0.0F && p.y < 0.0F) {
+    return 3;
+  }
+  if (p.x == 0.0F && p.y == 0.0F) {
+    return 0;
+  }
   return 5;
 }
 
 // Every comparison made, the results combined without a branch.
 int branch_free(const Point& p) {
-  const bool right = p.x > 0.0F;
-  const bool left = p.x < 0.0F;
-  const bool above = p.y > 0.0F;
-  const bool below = p.y < 0.0F;
-  const bool origin = (p.x == 0.0F) & (p.y == 0.0F);
+  const int right = static_cast<int>(p.x > 0.0F);
+  const int left = static_cast<int>(p.x < 0.0F);
+  const int above = static_cast<int>(p.y > 0.0F);
+  const int below = static_cast<int>(p.y < 0.0F);
+  const int origin = static_cast<int>(p.x == 0.0F) & static_cast<int>(p.y == 0.0F);
   int code = 5;
   code -= 4 * (right & above);
   code -= 3 * (left & above);
@@ -65,8 +75,7 @@ void classify_batch(benchmark::State& state, Classify classify) {
     benchmark::DoNotOptimize(codes.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() *
-                          static_cast<std::int64_t>(points.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
 }
 
 void BM_PointQuadrant(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -55,41 +56,38 @@ class QuadrantTest : public testing::TestWithParam<QuadrantCase> {};
 
 TEST_P(QuadrantTest, GivesThePositionCode) {
   const QuadrantCase& c = GetParam();
-  EXPECT_EQ(c.point.quadrant(), c.code)
-      << "(" << c.point.x << ", " << c.point.y << ")";
+  EXPECT_EQ(c.point.quadrant(), c.code) << "(" << c.point.x << ", " << c.point.y << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PositionTable, QuadrantTest,
-    testing::Values(
-        QuadrantCase{"Origin", Point{0.0F, 0.0F}, 0},
-        QuadrantCase{"OriginNegativeZeroX", Point{-0.0F, 0.0F}, 0},
-        QuadrantCase{"OriginNegativeZeroY", Point{0.0F, -0.0F}, 0},
-        QuadrantCase{"OriginBothNegativeZero", Point{-0.0F, -0.0F}, 0},
-        QuadrantCase{"First", Point{1.0F, 1.0F}, 1},
-        QuadrantCase{"Second", Point{-1.0F, 1.0F}, 2},
-        QuadrantCase{"Third", Point{-1.0F, -1.0F}, 3},
-        QuadrantCase{"Fourth", Point{1.0F, -1.0F}, 4},
-        QuadrantCase{"PositiveXAxis", Point{3.0F, 0.0F}, 5},
-        QuadrantCase{"NegativeXAxis", Point{-3.0F, 0.0F}, 5},
-        QuadrantCase{"PositiveYAxis", Point{0.0F, 2.0F}, 5},
-        QuadrantCase{"NegativeYAxis", Point{0.0F, -2.0F}, 5},
-        QuadrantCase{"XAxisWithNegativeZeroY", Point{3.0F, -0.0F}, 5},
-        QuadrantCase{"YAxisWithNegativeZeroX", Point{-0.0F, -2.0F}, 5},
-        QuadrantCase{"SmallestNormalIsPositive", Point{kMinNormal, kMinNormal}, 1},
-        QuadrantCase{"SmallestSubnormalIsNegative", Point{-kMinSubnormal, -kMinSubnormal}, 3},
-        QuadrantCase{"SmallestSubnormalOnXAxis", Point{kMinSubnormal, 0.0F}, 5},
-        QuadrantCase{"LargestFiniteFourth", Point{kMax, -kMax}, 4},
-        QuadrantCase{"LargestFiniteSecond", Point{-kMax, kMax}, 2},
-        QuadrantCase{"InfinitiesFirst", Point{kInf, kInf}, 1},
-        QuadrantCase{"InfinitiesThird", Point{-kInf, -kInf}, 3},
-        QuadrantCase{"NotANumberIsOnNoSide", Point{kNaN, 1.0F}, 5},
-        QuadrantCase{"OneValueOnXAxis", Point{5.0F}, 5},
-        QuadrantCase{"OneValueZeroIsOrigin", Point{0.0F}, 0},
-        QuadrantCase{"DefaultIsOrigin", Point{}, 0}),
-    [](const testing::TestParamInfo<QuadrantCase>& row) {
-      return std::string{row.param.name};
-    });
+    testing::Values(QuadrantCase{"Origin", Point{0.0F, 0.0F}, 0},
+                    QuadrantCase{"OriginNegativeZeroX", Point{-0.0F, 0.0F}, 0},
+                    QuadrantCase{"OriginNegativeZeroY", Point{0.0F, -0.0F}, 0},
+                    QuadrantCase{"OriginBothNegativeZero", Point{-0.0F, -0.0F}, 0},
+                    QuadrantCase{"First", Point{1.0F, 1.0F}, 1},
+                    QuadrantCase{"Second", Point{-1.0F, 1.0F}, 2},
+                    QuadrantCase{"Third", Point{-1.0F, -1.0F}, 3},
+                    QuadrantCase{"Fourth", Point{1.0F, -1.0F}, 4},
+                    QuadrantCase{"PositiveXAxis", Point{3.0F, 0.0F}, 5},
+                    QuadrantCase{"NegativeXAxis", Point{-3.0F, 0.0F}, 5},
+                    QuadrantCase{"PositiveYAxis", Point{0.0F, 2.0F}, 5},
+                    QuadrantCase{"NegativeYAxis", Point{0.0F, -2.0F}, 5},
+                    QuadrantCase{"XAxisWithNegativeZeroY", Point{3.0F, -0.0F}, 5},
+                    QuadrantCase{"YAxisWithNegativeZeroX", Point{-0.0F, -2.0F}, 5},
+                    QuadrantCase{"SmallestNormalIsPositive", Point{kMinNormal, kMinNormal}, 1},
+                    QuadrantCase{"SmallestSubnormalIsNegative",
+                                 Point{-kMinSubnormal, -kMinSubnormal}, 3},
+                    QuadrantCase{"SmallestSubnormalOnXAxis", Point{kMinSubnormal, 0.0F}, 5},
+                    QuadrantCase{"LargestFiniteFourth", Point{kMax, -kMax}, 4},
+                    QuadrantCase{"LargestFiniteSecond", Point{-kMax, kMax}, 2},
+                    QuadrantCase{"InfinitiesFirst", Point{kInf, kInf}, 1},
+                    QuadrantCase{"InfinitiesThird", Point{-kInf, -kInf}, 3},
+                    QuadrantCase{"NotANumberIsOnNoSide", Point{kNaN, 1.0F}, 5},
+                    QuadrantCase{"OneValueOnXAxis", Point{5.0F}, 5},
+                    QuadrantCase{"OneValueZeroIsOrigin", Point{0.0F}, 0},
+                    QuadrantCase{"DefaultIsOrigin", Point{}, 0}),
+    [](const testing::TestParamInfo<QuadrantCase>& row) { return std::string{row.param.name}; });
 
 TEST(PointTest, StoresCoordinatesUnchanged) {
   const Point p{kMinSubnormal, -kMax};
@@ -103,22 +101,31 @@ TEST(PointTest, StoresCoordinatesUnchanged) {
 // The position table as written: each row tested in turn, the first that
 // holds giving the code.
 int first_row_that_holds(float x, float y) {
-  if (x > 0.0F && y > 0.0F) return 1;
-  if (x > 0.0F && y < 0.0F) return 4;
-  if (x < 0.0F && y > 0.0F) return 2;
-  if (x < 0.0F && y < 0.0F) return 3;
-  if (x == 0.0F && y == 0.0F) return 0;
+  if (x > 0.0F && y > 0.0F) {
+    return 1;
+  }
+  if (x > 0.0F && y < 0.0F) {
+    return 4;
+  }
+  if (x < 0.0F && y > 0.0F) {
+    return 2;
+  }
+  if (x < 0.0F && y < 0.0F) {
+    return 3;
+  }
+  if (x == 0.0F && y == 0.0F) {
+    return 0;
+  }
   return 5;
 }
 
 TEST(PointTest, GivesTheTableResultForEveryPairOfSpecialValues) {
-  const float specials[] = {0.0F,  -0.0F, kMinSubnormal, -kMinSubnormal,
-                            kMinNormal, -kMinNormal, 1.0F, -1.0F,
-                            kMax,  -kMax, kInf, -kInf, kNaN, -kNaN};
+  const std::array specials{0.0F,        -0.0F, kMinSubnormal, -kMinSubnormal, kMinNormal,
+                            -kMinNormal, 1.0F,  -1.0F,         kMax,           -kMax,
+                            kInf,        -kInf, kNaN,          -kNaN};
   for (const float x : specials) {
     for (const float y : specials) {
-      EXPECT_EQ(Point(x, y).quadrant(), first_row_that_holds(x, y))
-          << "(" << x << ", " << y << ")";
+      EXPECT_EQ(Point(x, y).quadrant(), first_row_that_holds(x, y)) << "(" << x << ", " << y << ")";
     }
   }
 }

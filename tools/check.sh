@@ -19,4 +19,7 @@ run_preset() {
 
 run_preset debug
 run_preset release
+run_preset asan
 run_preset win32
+run_preset fuzz
+echo "fuzzer: $(grep -ho 'stat::number_of_executed_units: *[0-9]*' build/fuzz/Testing/Temporary/LastTest.log)"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Usage: lint.sh format|tidy BUILD_DIR
+# format: fails unless every C++ file is as clang-format lays it out.
+# tidy: fails on any clang-tidy finding, with the compile commands of BUILD_DIR.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=$1
+build_dir=$2
+
+mapfile -t files < <(find geometry app package bench -name '*.cpp' -o -name '*.hpp' | sort)
+[[ ${#files[@]} -gt 0 ]] || { echo "lint: no C++ files found" >&2; exit 1; }
+
+case "$mode" in
+  format)
+    clang-format --dry-run -Werror "${files[@]}"
+    echo "lint: ${#files[@]} files formatted"
+    ;;
+  tidy)
+    # Headers are checked through the files that include them.
+    sources=()
+    for f in "${files[@]}"; do [[ $f == *.cpp ]] && sources+=("$f"); done
+    printf '%s\n' "${sources[@]}" |
+      xargs -P "$(nproc)" -n 1 clang-tidy -p "$build_dir" --quiet
+    echo "lint: ${#sources[@]} sources clang-tidy clean"
+    ;;
+  *)
+    echo "usage: $0 format|tidy BUILD_DIR" >&2
+    exit 2
+    ;;
+esac
