@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"TooLargeNegative", "-1e39 5\n", -kMax, 0.0F, true, false, " 5\n"}),
     [](const testing::TestParamInfo<EntryCase>& row) { return std::string{row.param.name}; });
 
-TEST(EntryTest, FailedStreamIsNotReadAndLeavesTheOrigin) {
+TEST(EnterPointTest, FailedStreamIsNotReadAndLeavesTheOrigin) {
   std::istringstream in{"3 4\n"};
   in.setstate(std::ios::failbit);
   std::ostringstream out;
@@ -115,7 +115,7 @@ class WatchingInput : public std::streambuf {
   char current_ = 0;
 };
 
-TEST(EntryTest, EachPromptIsWrittenBeforeItsRead) {
+TEST(EnterPointTest, EachPromptIsWrittenBeforeItsRead) {
   std::ostringstream out;
   WatchingInput source{"3\n4\n", out};
   std::istream in{&source};

@@ -10,11 +10,12 @@ jobs=$(nproc)
 
 # Configures, builds and tests one preset.
 run_preset() {
-  local preset=$1
+  local preset=$1 start=$SECONDS
   echo "== $preset"
   cmake --preset "$preset" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+  echo "== $preset: $((SECONDS - start)) s"
 }
 
 run_preset debug
