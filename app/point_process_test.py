@@ -162,7 +162,13 @@ class BadInput(unittest.TestCase):
                 self.assertEqual(err, b"")
 
     def test_closed_standard_input(self):
-        proc = start(stdin=None, preexec_fn=lambda: os.close(0))
+        def close_standard_input():
+            try:
+                os.close(0)
+            except OSError:  # closed already
+                pass
+
+        proc = start(stdin=subprocess.DEVNULL, preexec_fn=close_standard_input)
         out, err = proc.communicate(timeout=PATIENCE)
         self.assertEqual((out, err, proc.returncode), (PROMPTS, b"", 0))
 
