@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 
 jobs=$(nproc)
+passed=0
 
 # Configures, builds and tests one preset.
 run_preset() {
@@ -14,7 +15,11 @@ run_preset() {
   echo "== $preset"
   cmake --preset "$preset" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" | tee "build/$preset/ctest.log"
+  local count
+  count=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "build/$preset/ctest.log")
+  [[ -n "$count" ]] || { echo "check: $preset: no passing ctest summary" >&2; exit 1; }
+  passed=$((passed + count))
   echo "== $preset: $((SECONDS - start)) s"
 }
 
@@ -23,4 +28,6 @@ run_preset release
 run_preset asan
 run_preset win32
 run_preset fuzz
-echo "fuzzer: $(grep -ho 'stat::number_of_executed_units: *[0-9]*' build/fuzz/Testing/Temporary/LastTest.log)"
+executions=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/Testing/Temporary/LastTest.log)
+echo "fuzzer: ${executions:-?} executions, no finding"
+echo "check: $passed passed, 0 failed"
