@@ -37,11 +37,15 @@ def start(args=(), **kwargs):
     )
 
 
-def read_for(fd, seconds):
-    """Reads from fd until `seconds` pass or the other end closes."""
+def read_for(fd, seconds, until=None):
+    """Reads from fd until `seconds` pass, the other end closes, or the data
+    read ends with `until`; returns all it read."""
     data = b""
     deadline = time.monotonic() + seconds
-    while (left := deadline - time.monotonic()) > 0:
+    while until is None or not data.endswith(until):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
         ready, _, _ = select.select([fd], [], [], left)
         if not ready:
             break
@@ -55,25 +59,9 @@ def read_for(fd, seconds):
     return data
 
 
-def read_until(fd, wanted, seconds=None):
+def read_until(fd, wanted):
     """Reads from fd until its data ends with `wanted`; returns all it read."""
-    data = b""
-    deadline = time.monotonic() + (seconds or PATIENCE)
-    while not data.endswith(wanted):
-        left = deadline - time.monotonic()
-        if left <= 0:
-            break
-        ready, _, _ = select.select([fd], [], [], left)
-        if not ready:
-            break
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        data += chunk
-    return data
+    return read_for(fd, PATIENCE, until=wanted)
 
 
 def feed(data, keep_open=False, args=()):
