@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the point program as its own process and drives it as a person or a
-script would: through pipes, and through a pseudo-terminal.
+"""Runs the point program as its own process and drives it as a script
+would: through pipes, and looks at the bytes it writes.
 
-Usage: point_process_test.py [--emulator CMD] [--no-pty] PROGRAM [unittest args]
+Usage: point_process_test.py [--emulator CMD] PROGRAM [unittest args]
 """
 
 import argparse
@@ -20,7 +20,6 @@ PROMPTS = b"X: Y: "
 
 # Set from the command line in main().
 PROGRAM: list[str] = []
-RUN_PTY = True
 # How long anything the program should do may take, and how long it must
 # stay quiet to count as waiting.
 PATIENCE = 20.0
@@ -215,38 +214,13 @@ class Dialogue(unittest.TestCase):
         self.assert_ends_with_input_open()
 
 
-class Console(unittest.TestCase):
-    """A person at a terminal, with the terminal's own echo."""
-
-    def test_screen_shows_each_answer_after_its_prompt(self):
-        if not RUN_PTY:
-            self.skipTest("no pseudo-terminal for this target")
-        import pty
-
-        master, slave = pty.openpty()
-        try:
-            proc = start(stdin=slave, stdout=slave, stderr=slave)
-            os.close(slave)
-            screen = read_until(master, b"X: ")
-            os.write(master, b"3\n")
-            screen += read_until(master, b"Y: ")
-            os.write(master, b"4\n")
-            screen += read_for(master, PATIENCE)
-            self.assertEqual(proc.wait(timeout=PATIENCE), 0)
-        finally:
-            os.close(master)
-        self.assertEqual(screen.decode().splitlines(), ["X: 3", "Y: 4"])
-
-
 def main():
-    global PROGRAM, RUN_PTY
+    global PROGRAM
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--emulator", default="", help="command that runs PROGRAM")
-    parser.add_argument("--no-pty", action="store_true", help="skip the terminal case")
     parser.add_argument("program")
     args, rest = parser.parse_known_args()
     PROGRAM = shlex.split(args.emulator) + [args.program]
-    RUN_PTY = not args.no_pty
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
 

@@ -14,6 +14,24 @@ else()
 endif()
 include(GoogleTest)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# The drivers run with an interpreter that has pyte, the terminal emulator of
+# the console test. Debian's python3-pyte is seen by Debian's own python3
+# only, which a python3 earlier in PATH (pyenv's, say) hides. With none
+# found, the console test fails and says what is missing.
+function(plane_has_pyte result candidate)
+  execute_process(COMMAND ${candidate} -c "import pyte"
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+find_program(PLANE_PYTHON NAMES python3 NAMES_PER_DIR
+  PATHS /usr/bin VALIDATOR plane_has_pyte
+  DOC "Python with pyte, for the test drivers")
+if(NOT PLANE_PYTHON)
+  set(PLANE_PYTHON ${Python3_EXECUTABLE})
+endif()
 find_program(PLANE_VALGRIND valgrind)
 
 if(PLANE_LINT_TESTS)
@@ -58,10 +76,9 @@ function(plane_add_process_test name script program)
   set(driver_args)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-    # A terminal under wine shows wine's own console, not the program's.
-    list(APPEND driver_args "--emulator=${emulator}" --no-pty)
+    list(APPEND driver_args "--emulator=${emulator}")
   endif()
   add_test(NAME ${name}
-    COMMAND ${Python3_EXECUTABLE} ${script} ${driver_args} $<TARGET_FILE:${program}>)
+    COMMAND ${PLANE_PYTHON} ${script} ${driver_args} $<TARGET_FILE:${program}>)
   plane_use_emulator(${name})
 endfunction()

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 native=(cmake ninja-build g++ clang libclang-rt-14-dev clang-format clang-tidy
-        valgrind libgtest-dev googletest libbenchmark-dev python3)
+        valgrind libgtest-dev googletest libbenchmark-dev python3 python3-pyte)
 win32=(g++-mingw-w64-i686-posix wine wine32:i386)
 
 installed() {
