@@ -16,6 +16,7 @@ keys itself from then on.
 """
 
 import argparse
+import concurrent.futures
 import fcntl
 import os
 import select
@@ -195,34 +196,48 @@ NATIVE_SCENARIOS = [
 
 
 class Console(unittest.TestCase):
-    def run_scenario(self, answers, ended):
-        terminal = Terminal(PROGRAM)
-        self.addCleanup(terminal.close)
-        for lines, cursor, keys in answers:
-            terminal.wait_for(
-                lambda: screen_is(terminal, lines, cursor) and terminal.reads_keys(),
-                f"the screen {lines} with the cursor at {cursor}",
-            )
-            # It waits for the answer, and shows nothing more until it comes.
-            terminal.pump(QUIET)
-            self.assertTrue(screen_is(terminal, lines, cursor), terminal.show())
-            self.assertIsNone(terminal.proc.poll(), "ended before its answer was typed")
-            terminal.type(keys)
+    def drive(self, terminal, answers, ended):
+        """Plays one scenario on `terminal`; returns its failure, or None."""
         try:
-            status = terminal.proc.wait(timeout=PATIENCE)
-        except subprocess.TimeoutExpired:
+            for lines, cursor, keys in answers:
+                terminal.wait_for(
+                    lambda: screen_is(terminal, lines, cursor) and terminal.reads_keys(),
+                    f"the screen {lines} with the cursor at {cursor}",
+                )
+                # It waits for the answer, and shows nothing more until it comes.
+                terminal.pump(QUIET)
+                self.assertTrue(screen_is(terminal, lines, cursor), terminal.show())
+                self.assertIsNone(terminal.proc.poll(), "ended before its answer was typed")
+                terminal.type(keys)
+            try:
+                status = terminal.proc.wait(timeout=PATIENCE)
+            except subprocess.TimeoutExpired:
+                terminal.pump(QUIET)
+                self.fail(f"still waiting after the last answer\n{terminal.show()}")
+            # Whatever is still on its way to the screen once the program ends.
             terminal.pump(QUIET)
-            self.fail(f"still waiting after the last answer\n{terminal.show()}")
-        # Whatever is still on its way to the screen once the program ends.
-        terminal.pump(QUIET)
-        self.assertEqual(status, 0)
-        self.assertEqual((terminal.lines(), terminal.cursor()), ended, terminal.show())
+            self.assertEqual(status, 0)
+            self.assertEqual((terminal.lines(), terminal.cursor()), ended, terminal.show())
+        except AssertionError as failure:
+            return failure
+        return None
 
     def test_scenarios(self):
         scenarios = SCENARIOS + ([] if WINE_CONSOLE else NATIVE_SCENARIOS)
-        for name, answers, ended in scenarios:
+        # Each scenario has a terminal of its own, all played at once, since
+        # most of a scenario is waiting. The programs start here, before any
+        # thread does.
+        terminals = [Terminal(PROGRAM) for _ in scenarios]
+        for terminal in terminals:
+            self.addCleanup(terminal.close)
+        with concurrent.futures.ThreadPoolExecutor(len(scenarios)) as pool:
+            failures = list(
+                pool.map(lambda t, s: self.drive(t, *s[1:]), terminals, scenarios)
+            )
+        for (name, _, _), failure in zip(scenarios, failures):
             with self.subTest(name):
-                self.run_scenario(answers, ended)
+                if failure:
+                    raise failure
 
 
 def main():
