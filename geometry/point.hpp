@@ -2,6 +2,9 @@
 // and the classification of where it lies.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 namespace plane {
 
 struct Point {
@@ -20,17 +23,19 @@ struct Point {
   // fourth quadrant, 5 on an axis away from the origin. Each coordinate is
   // compared with 0 exactly; -0 counts as 0. A NaN coordinate gives 5.
   [[nodiscard]] constexpr int quadrant() const noexcept {
-    // Every comparison is made and the results combined, so that a loop over
-    // points has no branches to mispredict and can be vectorized. At most one
-    // of the five products is 1, so the result is the first row of the
-    // position table that holds, as if the rows were tested in turn.
-    const int right = static_cast<int>(x > 0.0F);
-    const int left = static_cast<int>(x < 0.0F);
-    const int above = static_cast<int>(y > 0.0F);
-    const int below = static_cast<int>(y < 0.0F);
-    const int origin = static_cast<int>(x == 0.0F) & static_cast<int>(y == 0.0F);
-    return 5 - 4 * (right & above) - 3 * (left & above) - 2 * (left & below) - 1 * (right & below) -
-           5 * origin;
+    // With neither coordinate 0 nor NaN, the sign bits alone give the
+    // quadrant: 1, plus 1 where the signs differ, plus 2 below the x axis.
+    // Every step is taken for every point, so a loop over points has no
+    // branch to mispredict and is vectorized.
+    const auto x_negative = static_cast<int>(std::bit_cast<std::uint32_t>(x) >> 31U);
+    const auto y_negative = static_cast<int>(std::bit_cast<std::uint32_t>(y) >> 31U);
+    const int from_the_signs = 1 + (x_negative ^ y_negative) + 2 * y_negative;
+    const int x_zero = static_cast<int>(x == 0.0F);
+    const int y_zero = static_cast<int>(y == 0.0F);
+    const int in_no_quadrant =
+        x_zero | y_zero | static_cast<int>(x != x) | static_cast<int>(y != y);
+    const int origin_or_axis = (x_zero & y_zero) != 0 ? 0 : 5;
+    return in_no_quadrant != 0 ? origin_or_axis : from_the_signs;
   }
 };
 
