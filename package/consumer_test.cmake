@@ -19,3 +19,25 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${WORK_DIR}/build -G ${GENERATOR}
   -DEXPECTED_PREFIX=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/consumer)
+
+# The same program, built with the compiler and the installed pkg-config file
+# alone; only the prefix's own pkg-config files are looked at.
+find_program(PKG_CONFIG pkg-config REQUIRED)
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/share/pkgconfig
+    ${PKG_CONFIG} --cflags plane
+  OUTPUT_VARIABLE cflags OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "pkg-config --cflags plane failed (${status})")
+endif()
+separate_arguments(cflags UNIX_COMMAND "${cflags}")
+set(include_dirs ${cflags})
+list(FILTER include_dirs INCLUDE REGEX "^-I")
+list(TRANSFORM include_dirs REPLACE "^-I" "")
+file(REAL_PATH "${include_dirs}" include_dir)
+if(NOT include_dir STREQUAL "${prefix}/include")
+  message(FATAL_ERROR "pkg-config gives the headers at '${include_dirs}', not the installed ones")
+endif()
+run(${CXX} ${cflags} ${CONSUMER_SOURCE}/main.cpp -o ${WORK_DIR}/consumer_pkg_config)
+run(${WORK_DIR}/consumer_pkg_config)

@@ -27,6 +27,7 @@ run_preset debug
 run_preset release
 run_preset asan
 run_preset win32
+run_preset deb
 run_preset fuzz
 executions=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/Testing/Temporary/LastTest.log)
 echo "fuzzer: ${executions:-?} executions, no finding"

@@ -5,7 +5,8 @@
 set -euo pipefail
 
 native=(cmake ninja-build g++ clang libclang-rt-14-dev clang-format clang-tidy
-        valgrind libgtest-dev googletest libbenchmark-dev python3 python3-pyte)
+        valgrind libgtest-dev googletest libbenchmark-dev python3 python3-pyte
+        mandoc pkgconf dpkg-dev file lintian)
 win32=(g++-mingw-w64-i686-posix wine wine32:i386)
 
 installed() {
