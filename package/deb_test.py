@@ -12,7 +12,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 CPACK, CPACK_CONFIG, VERSION, WORK_DIR = sys.argv[1:5]
@@ -85,6 +84,12 @@ class DebianPackages(unittest.TestCase):
         if result.returncode != 0:
             raise AssertionError(f"cpack failed:\n{result.stdout}{result.stderr}")
         cls.debs = {os.path.basename(p): p for p in glob.glob(os.path.join(WORK_DIR, "*.deb"))}
+        # Every package unpacked into one tree, as if both were installed.
+        cls.root = os.path.join(WORK_DIR, "root")
+        for deb in cls.debs.values():
+            result = run("dpkg-deb", "-x", deb, cls.root, text=True)
+            if result.returncode != 0:
+                raise AssertionError(f"dpkg-deb -x {deb}: {result.stderr}")
 
     def test_the_packages_have_debian_file_names(self):
         self.assertEqual(sorted(self.debs), sorted([PROGRAM_DEB, DEV_DEB]))
@@ -113,38 +118,32 @@ class DebianPackages(unittest.TestCase):
                 self.assertEqual(sorted(files), sorted(expected))
 
     def test_the_documents_are_debian_s(self):
-        with tempfile.TemporaryDirectory() as root:
-            for deb, package in [(PROGRAM_DEB, "plane"), (DEV_DEB, "libplane-dev")]:
-                self.assertEqual(run("dpkg-deb", "-x", self.debs[deb], root).returncode, 0)
-                docs = os.path.join(root, "usr/share/doc", package)
-                with self.subTest(package=package):
-                    with open(os.path.join(docs, "copyright"), encoding="utf-8") as f:
-                        copyright_file = f.read()
-                    self.assertTrue(copyright_file.startswith(
-                        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
-                    self.assertIn("\nCopyright: 2026 The plane authors\nLicense: Expat\n", copyright_file)
-                    with gzip.open(os.path.join(docs, "changelog.gz"), "rt", encoding="utf-8") as f:
-                        first = f.readline()
-                    self.assertEqual(first, f"plane ({VERSION}) unstable; urgency=medium\n")
-            # The prefix as pkg-config knows the system's, so that it adds no
-            # -I for /usr/include.
-            with open(os.path.join(root, "usr/share/pkgconfig/plane.pc"), encoding="utf-8") as f:
-                pc = f.read().splitlines()
-            self.assertIn("prefix=/usr", pc)
-            self.assertIn("Cflags: -std=c++20 -I${includedir}", pc)
+        for package in ["plane", "libplane-dev"]:
+            docs = os.path.join(self.root, "usr/share/doc", package)
+            with self.subTest(package=package):
+                with open(os.path.join(docs, "copyright"), encoding="utf-8") as f:
+                    copyright_file = f.read()
+                self.assertTrue(copyright_file.startswith(
+                    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+                self.assertIn("\nCopyright: 2026 The plane authors\nLicense: Expat\n", copyright_file)
+                with gzip.open(os.path.join(docs, "changelog.gz"), "rt", encoding="utf-8") as f:
+                    first = f.readline()
+                self.assertEqual(first, f"plane ({VERSION}) unstable; urgency=medium\n")
+        # The prefix as pkg-config knows the system's, so that it adds no -I
+        # for /usr/include.
+        with open(os.path.join(self.root, "usr/share/pkgconfig/plane.pc"), encoding="utf-8") as f:
+            pc = f.read().splitlines()
+        self.assertIn("prefix=/usr", pc)
+        self.assertIn("Cflags: -std=c++20 -I${includedir}", pc)
 
     def test_the_packaged_program_runs(self):
-        with tempfile.TemporaryDirectory() as root:
-            self.assertEqual(run("dpkg-deb", "-x", self.debs[PROGRAM_DEB], root).returncode, 0)
-            point = os.path.join(root, "usr/bin/point")
-            # Linked dynamically, so that updates of the C and C++ libraries
-            # reach it.
-            dynamic = run("readelf", "--dynamic", point, text=True)
-            self.assertIn("Shared library: [libstdc++.so.6]", dynamic.stdout)
-            result = run(point, input=b"3 4\n", timeout=10)
-            self.assertEqual(
-                (result.stdout, result.stderr, result.returncode), (b"X: Y: ", b"", 0)
-            )
+        point = os.path.join(self.root, "usr/bin/point")
+        # Linked dynamically, so that updates of the C and C++ libraries reach
+        # it.
+        dynamic = run("readelf", "--dynamic", point, text=True)
+        self.assertIn("Shared library: [libstdc++.so.6]", dynamic.stdout)
+        result = run(point, input=b"3 4\n", timeout=10)
+        self.assertEqual((result.stdout, result.stderr, result.returncode), (b"X: Y: ", b"", 0))
 
     def test_lintian_finds_nothing(self):
         result = run("lintian", *sorted(self.debs.values()), text=True)
