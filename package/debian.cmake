@@ -68,7 +68,7 @@ string(APPEND changelog "${entry_end}")
 string(STRIP "${changelog}" changelog)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog "${changelog}\n")
 
-# Debian ships both compressed, without a time stamp.
+# Debian ships the changelog compressed, without a time stamp.
 set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
 add_custom_command(OUTPUT ${changelog_gz}
   COMMAND gzip -9nkf changelog
@@ -101,8 +101,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
 # Each description's first line is its synopsis. CPack's DEB generator puts
-# the package-wide summary before it unless that summary is CPack's own
-# default, so it is set to that.
+# the package-wide summary (by default the project's description) before it
+# unless that summary is CPack's fallback, so it is set to that.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
 "console program that asks for a point in the Cartesian plane
