@@ -48,7 +48,9 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
   add_test(NAME wine_session_start COMMAND ${session} start ${PLANE_WINE_PREFIX})
   add_test(NAME wine_session_stop COMMAND ${session} stop ${PLANE_WINE_PREFIX})
   set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
-  set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
+  # What needs wine without the session's server comes after it.
+  set_tests_properties(wine_session_stop PROPERTIES
+    FIXTURES_CLEANUP wine FIXTURES_SETUP wine_stopped)
 endif()
 
 # Gives the test `name` the wine session, when tests run under wine.
@@ -56,7 +58,7 @@ function(plane_use_emulator name)
   if(PLANE_WINE_PREFIX)
     set_tests_properties(${name} PROPERTIES
       FIXTURES_REQUIRED wine
-      ENVIRONMENT "WINEPREFIX=${PLANE_WINE_PREFIX};WINEDEBUG=-all")
+      ENVIRONMENT "WINEPREFIX=${PLANE_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=winemenubuilder.exe=d")
   endif()
 endfunction()
 

@@ -1,28 +1,55 @@
 #!/bin/sh
-# Usage: wine-session.sh start|stop PREFIX
-# start prepares the wine prefix PREFIX once and leaves a wineserver running
-# for it, so that each program run under wine starts at once; stop ends it.
+# Usage: wine-session.sh prepare|start|stop PREFIX
+#        wine-session.sh run PREFIX PROGRAM.exe [ARGUMENT...]
+# prepare makes the wine prefix PREFIX, unless it is there already; start
+# prepares it and leaves a wineserver running for it, so that each program
+# run under wine starts at once; stop ends that server. run prepares the
+# prefix and runs one program in it, its streams the caller's, with wine's
+# diagnostics off.
 set -eu
 export WINEPREFIX="$2" WINEDEBUG=-all
+# Wine would otherwise write menu entries and file associations for the
+# prefix into the user's home.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+
+# The server and wine's own services outlive the command that starts them,
+# so their streams go to /dev/null: they must hold no pipe of a caller's.
+prepare() {
+  [ -f "$WINEPREFIX/system.reg" ] && return 0
+  mkdir -p "$WINEPREFIX"
+  # The server that makes the prefix is left to end with everything it
+  # started: on that server, the console of the first program run at a
+  # terminal never takes the keys typed at it.
+  wineboot -i </dev/null >/dev/null 2>&1
+  wineserver -w
+}
+
+# Starting wine's services before a program, not with it, keeps them off
+# its pipes.
+start_services() {
+  wineboot </dev/null >/dev/null 2>&1
+}
+
 case "$1" in
+  prepare)
+    prepare
+    ;;
   start)
-    # The server and wine's own services outlive this script, so their
-    # streams go to /dev/null: they must hold no pipe of a test's. Starting
-    # the services here, not on the first test's run, keeps them off the
-    # tests' pipes as well.
-    mkdir -p "$WINEPREFIX"
+    prepare
     wineserver -p </dev/null >/dev/null 2>&1 || true
-    if [ -f "$WINEPREFIX/system.reg" ]; then
-      wineboot </dev/null >/dev/null 2>&1
-    else
-      wineboot -i </dev/null >/dev/null 2>&1
-    fi
+    start_services
+    ;;
+  run)
+    shift 2
+    prepare
+    start_services
+    exec wine "$@"
     ;;
   stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ;;
   *)
-    echo "usage: $0 start|stop PREFIX" >&2
+    echo "usage: $0 prepare|start|stop PREFIX, or $0 run PREFIX PROGRAM.exe [ARGUMENT...]" >&2
     exit 2
     ;;
 esac

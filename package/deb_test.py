@@ -83,6 +83,7 @@ class DebianPackages(unittest.TestCase):
         result = run(CPACK, "--config", CPACK_CONFIG, "-B", WORK_DIR, text=True)
         if result.returncode != 0:
             raise AssertionError(f"cpack failed:\n{result.stdout}{result.stderr}")
+        cls.cpack_output = result.stdout + result.stderr
         cls.debs = {os.path.basename(p): p for p in glob.glob(os.path.join(WORK_DIR, "*.deb"))}
         # Every package unpacked into one tree, as if both were installed.
         cls.root = os.path.join(WORK_DIR, "root")
@@ -93,6 +94,14 @@ class DebianPackages(unittest.TestCase):
 
     def test_the_packages_have_debian_file_names(self):
         self.assertEqual(sorted(self.debs), sorted([PROGRAM_DEB, DEV_DEB]))
+
+    def test_packaging_reports_only_its_steps(self):
+        # CPack's own progress lines; anything else would read as a fault.
+        others = [
+            line for line in self.cpack_output.splitlines()
+            if not line.startswith(("CPack: ", "CPackDeb: "))
+        ]
+        self.assertEqual(others, [])
 
     def test_control_fields(self):
         for deb, name, expected in CONTROL:

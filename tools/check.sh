@@ -9,13 +9,14 @@ tools/install-deps.sh
 jobs=$(nproc)
 passed=0
 
-# Configures, builds and tests one preset.
+# Configures, builds and tests one preset, running as many tests at once as
+# the second argument says (all the machine's cores by default).
 run_preset() {
-  local preset=$1 start=$SECONDS
+  local preset=$1 tests_at_once=${2:-$jobs} start=$SECONDS
   echo "== $preset"
   cmake --preset "$preset" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs" | tee "build/$preset/ctest.log"
+  ctest --preset "$preset" -j "$tests_at_once" | tee "build/$preset/ctest.log"
   local count
   count=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "build/$preset/ctest.log")
   [[ -n "$count" ]] || { echo "check: $preset: no passing ctest summary" >&2; exit 1; }
@@ -26,7 +27,10 @@ run_preset() {
 run_preset debug
 run_preset release
 run_preset asan
-run_preset win32
+# The Windows tests run as a newcomer first runs them: one at a time, on a
+# wine prefix made for the run.
+rm -rf build/win32/wineprefix
+run_preset win32 1
 run_preset deb
 run_preset fuzz
 executions=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/Testing/Temporary/LastTest.log)

@@ -1,38 +1,62 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing plane needs, and only
-# those that are missing. Runs apt-get as root, through sudo otherwise, and
-# stops with the list of packages when it can do neither.
+# Usage: install-deps.sh [program|all]
+# Installs the Debian packages that plane needs, and only those that are
+# missing: with `program`, what building and running the native program
+# takes; with `all` (the default), everything the whole test run uses, the
+# Windows cross-build and wine among it. Runs apt-get as root, through sudo
+# otherwise (asking for a password only at a terminal), and stops with the
+# list of packages when it can do neither.
 set -euo pipefail
 
-native=(cmake ninja-build g++ clang libclang-rt-14-dev clang-format clang-tidy
-        valgrind libgtest-dev googletest libbenchmark-dev python3 python3-pyte
-        mandoc pkgconf dpkg-dev file lintian)
+program=(cmake ninja-build g++)
+tests=(clang libclang-rt-14-dev clang-format clang-tidy valgrind libgtest-dev
+       googletest libbenchmark-dev python3 python3-pyte mandoc pkgconf dpkg-dev
+       file lintian)
 win32=(g++-mingw-w64-i686-posix wine wine32:i386)
+
+case "${1:-all}" in
+  program) wanted=("${program[@]}") ;;
+  all) wanted=("${program[@]}" "${tests[@]}" "${win32[@]}") ;;
+  *)
+    echo "usage: $0 [program|all]" >&2
+    exit 2
+    ;;
+esac
 
 installed() {
   [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" == "install ok installed" ]]
 }
 
 missing=()
-for pkg in "${native[@]}" "${win32[@]}"; do
+for pkg in "${wanted[@]}"; do
   installed "$pkg" || missing+=("$pkg")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
+foreign=()
+for pkg in "${missing[@]}"; do
+  [[ $pkg == *:i386 ]] && foreign=(i386)
+done
+
 if [[ $(id -u) -eq 0 ]]; then
   as_root=()
-elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-  as_root=(sudo -n)
+elif command -v sudo >/dev/null && { sudo -n true 2>/dev/null || [[ -t 0 ]]; }; then
+  as_root=(sudo)
 else
+  steps="apt-get update && apt-get install ${missing[*]}"
+  [[ ${#foreign[@]} -eq 0 ]] || steps="dpkg --add-architecture i386 && $steps"
   echo "install-deps: missing Debian packages: ${missing[*]}" >&2
-  echo "install-deps: as root, run: dpkg --add-architecture i386 && apt-get update && apt-get install ${missing[*]}" >&2
+  echo "install-deps: as root, run: $steps" >&2
   exit 1
 fi
 
 echo "install-deps: installing ${missing[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ ${#foreign[@]} -gt 0 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${as_root[@]}" dpkg --add-architecture i386
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# apt-get and the packages' scripts read nothing from this script's input,
+# which may be meant for the program started after it; sudo passes no
+# environment on, so the front end is set on the command itself.
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q)
+"${apt[@]}" update </dev/null
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null

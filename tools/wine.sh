@@ -1,0 +1,9 @@
+#!/bin/sh
+# Usage: tools/wine.sh PROGRAM.exe [ARGUMENT...]
+# Runs a Windows program under wine in the Windows build's own wine prefix,
+# build/win32/wineprefix (made on first use), so that ~/.wine is left alone,
+# and with wine's diagnostics off, so that the terminal and the pipes carry
+# the program's output only.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+exec "$top/cmake/wine-session.sh" run "$top/build/win32/wineprefix" "$@"
