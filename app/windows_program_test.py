@@ -1,20 +1,116 @@
 #!/usr/bin/env python3
 """Checks that a Windows program is what ships: a 32-bit Intel console
-program that needs no DLL but Windows' own, carrying its version resource.
+program that needs no DLL but Windows' own, starts on every Windows from XP
+SP3 on, and carries its version resource.
 
 Usage: windows_program_test.py PROGRAM.exe VERSION OBJDUMP
 """
 
+import os
 import re
 import struct
 import subprocess
 import sys
 import unittest
+from xml.etree import ElementTree
 
 PROGRAM = VERSION = OBJDUMP = ""
 
 # DLLs that every Windows installation has.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ntdll.dll"}
+
+# What 32-bit Windows XP SP3 exports: each function checked one by one, and
+# lists of exports that it lacks, which say why an import is refused.
+XP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows_xp")
+XP_LACKS = {"kernel32.dll": "kernel32-not-on-xp.txt", "msvcrt.dll": "msvcrt-not-on-xp.txt"}
+# The newest Windows version that a program may ask for in its header: XP's.
+XP_VERSION = (5, 1)
+
+
+def xp_exports():
+    """{(dll, function): whether XP SP3 exports it}, DLL names lower case."""
+    listed = {}
+    with open(os.path.join(XP, "exports.tsv"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            dll, function, on_xp = line.split("\t")[:3]
+            listed[(dll.lower(), function)] = on_xp == "yes"
+    return listed
+
+
+def xp_lacks(dll):
+    name = XP_LACKS.get(dll)
+    if name is None:
+        return set()
+    with open(os.path.join(XP, name), encoding="utf-8") as f:
+        return {line.strip() for line in f if line.strip() and not line.startswith("#")}
+
+
+def imports(dump):
+    """[(dll, function)] from `objdump -p`, DLL names lower case."""
+    found, dll = [], None
+    for line in dump.splitlines():
+        named = re.match(r"\s*DLL Name: (\S+)", line)
+        if named:
+            dll = named.group(1).lower()
+            continue
+        entry = re.match(r"\t[0-9a-f]+\t +[0-9]+ +(\S+)$", line)
+        if dll and entry:
+            found.append((dll, entry.group(1)))
+        elif not line.strip():
+            dll = None
+    return found
+
+
+# The Windows versions that the manifest names as the program's own.
+SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Vista",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11",
+}
+RT_MANIFEST = 24
+# The id under which Windows loads the manifest of a program at its start.
+PROCESS_MANIFEST = 1
+
+
+def resource(data, type_id, name_id):
+    """The bytes of the resource of type `type_id` and id `name_id` in the
+    PE image `data` (its first language), or None."""
+    (pe,) = struct.unpack_from("<I", data, 0x3C)
+    (sections, optional_size) = struct.unpack_from("<H12xH", data, pe + 6)
+    optional = pe + 24
+    (root_rva,) = struct.unpack_from("<I", data, optional + 96 + 2 * 8)
+
+    def offset(rva):
+        for i in range(sections):
+            size, address, _, raw = struct.unpack_from("<IIII", data, optional + optional_size + 40 * i + 8)
+            if address <= rva < address + size:
+                return rva - address + raw
+        raise AssertionError(f"RVA {rva:#x} is in no section")
+
+    root = offset(root_rva)
+
+    def entries(directory):
+        named, ids = struct.unpack_from("<HH", data, root + directory + 12)
+        for i in range(named + ids):
+            yield struct.unpack_from("<II", data, root + directory + 16 + 8 * i)
+
+    def child(directory, wanted):
+        for name, target in entries(directory):
+            if wanted is None or name == wanted:
+                return target & 0x7FFFFFFF
+        return None
+
+    by_name = child(0, type_id)
+    language = by_name is not None and child(by_name, name_id)
+    entry = language and child(language, None)
+    if not entry:
+        return None
+    rva, size = struct.unpack_from("<II", data, root + entry)
+    return data[offset(rva) : offset(rva) + size]
 
 
 def utf16(text):
@@ -43,6 +139,52 @@ class WindowsProgram(unittest.TestCase):
         dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump.stdout)}
         self.assertIn("kernel32.dll", dlls)
         self.assertLessEqual(dlls, SYSTEM_DLLS)
+
+    def test_imports_only_what_windows_xp_sp3_exports(self):
+        dump = subprocess.run([OBJDUMP, "-p", PROGRAM], check=True, capture_output=True, text=True)
+        found = sorted(set(imports(dump.stdout)))
+        # The parse found the imports, not nothing.
+        self.assertIn(("kernel32.dll", "GetProcAddress"), found)
+        listed = xp_exports()
+        refused = []
+        for dll, function in found:
+            if listed.get((dll, function)):
+                continue
+            why = "listed as missing on XP SP3" if (dll, function) in listed else "not checked for XP SP3"
+            if function in xp_lacks(dll):
+                why += f"; XP SP3 lacks it ({XP_LACKS[dll]})"
+            refused.append(f"{dll} {function}: {why}")
+        self.assertEqual(refused, [], f"{len(found)} imports, refused:\n" + "\n".join(refused))
+
+    def test_header_asks_for_no_windows_newer_than_xp(self):
+        (pe,) = struct.unpack_from("<I", self.data, 0x3C)
+        optional = pe + 24
+        versions = {
+            "operating system": struct.unpack_from("<HH", self.data, optional + 40),
+            "subsystem": struct.unpack_from("<HH", self.data, optional + 48),
+        }
+        for name, version in versions.items():
+            with self.subTest(name):
+                self.assertLessEqual(version, XP_VERSION)
+
+    def test_carries_its_application_manifest(self):
+        manifest = resource(self.data, RT_MANIFEST, PROCESS_MANIFEST)
+        self.assertIsNotNone(manifest, "no manifest resource of type 24, id 1")
+        root = ElementTree.fromstring(manifest)
+        asm = "{urn:schemas-microsoft-com:asm.v1}"
+        self.assertEqual((root.tag, root.get("manifestVersion")), (f"{asm}assembly", "1.0"))
+        identity = root.find(f"{asm}assemblyIdentity")
+        self.assertEqual(
+            (identity.get("type"), identity.get("version"), identity.get("processorArchitecture")),
+            ("win32", f"{VERSION}.0", "x86"),
+        )
+        levels = [e.get("level") for e in root.iter("{urn:schemas-microsoft-com:asm.v3}requestedExecutionLevel")]
+        self.assertEqual(levels, ["asInvoker"])
+        supported = [
+            e.get("Id")
+            for e in root.iter("{urn:schemas-microsoft-com:compatibility.v1}supportedOS")
+        ]
+        self.assertEqual(sorted(supported), sorted(SUPPORTED_OS))
 
     def test_carries_its_version_resource(self):
         self.assertIn(utf16("VS_VERSION_INFO"), self.data)

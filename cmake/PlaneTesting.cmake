@@ -9,6 +9,10 @@ if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${PLANE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
     EXCLUDE_FROM_ALL SYSTEM)
+  # GoogleTest's customisation header, found before its own empty one: it
+  # includes it with quotes, so a quote folder comes first.
+  target_compile_options(gtest PUBLIC
+    "-iquote${CMAKE_CURRENT_LIST_DIR}/googletest")
 else()
   find_package(GTest REQUIRED)
 endif()

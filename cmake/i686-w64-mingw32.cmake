@@ -1,12 +1,13 @@
-# 32-bit Windows console programs from Debian's mingw-w64 (posix thread
-# model), linked statically so that each .exe runs on its own, and run under
-# wine wherever the build runs them.
+# 32-bit Windows console programs from Debian's mingw-w64, linked
+# statically so that each .exe runs on its own, and run under wine wherever
+# the build runs them. The win32 thread model keeps winpthreads out, whose
+# use of GetTickCount64 would stop the program from starting on Windows XP.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(triple i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${triple}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
+set(CMAKE_C_COMPILER ${triple}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${triple}-g++-win32)
 set(CMAKE_RC_COMPILER ${triple}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})

@@ -12,7 +12,7 @@ program=(cmake ninja-build g++)
 tests=(clang libclang-rt-14-dev clang-format clang-tidy valgrind libgtest-dev
        googletest libbenchmark-dev python3 python3-pyte mandoc pkgconf dpkg-dev
        file lintian)
-win32=(g++-mingw-w64-i686-posix wine wine32:i386)
+win32=(g++-mingw-w64-i686-win32 wine wine32:i386)
 
 case "${1:-all}" in
   program) wanted=("${program[@]}") ;;
