@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that a Windows program is what ships: a 32-bit Intel console
 program that needs no DLL but Windows' own, starts on every Windows from XP
-SP3 on, and carries its version resource.
+SP3 on, and carries its manifest and version resource.
 
 Usage: windows_program_test.py PROGRAM.exe VERSION OBJDUMP
 """
@@ -76,12 +76,17 @@ RT_MANIFEST = 24
 PROCESS_MANIFEST = 1
 
 
+def headers(data):
+    """The offsets of the PE signature and of the optional header in `data`."""
+    (pe,) = struct.unpack_from("<I", data, 0x3C)
+    return pe, pe + 24
+
+
 def resource(data, type_id, name_id):
     """The bytes of the resource of type `type_id` and id `name_id` in the
     PE image `data` (its first language), or None."""
-    (pe,) = struct.unpack_from("<I", data, 0x3C)
+    pe, optional = headers(data)
     (sections, optional_size) = struct.unpack_from("<H12xH", data, pe + 6)
-    optional = pe + 24
     (root_rva,) = struct.unpack_from("<I", data, optional + 96 + 2 * 8)
 
     def offset(rva):
@@ -118,16 +123,19 @@ def utf16(text):
 
 
 class WindowsProgram(unittest.TestCase):
-    def setUp(self):
+    @classmethod
+    def setUpClass(cls):
         with open(PROGRAM, "rb") as f:
-            self.data = f.read()
+            cls.data = f.read()
+        cls.dump = subprocess.run(
+            [OBJDUMP, "-p", PROGRAM], check=True, capture_output=True, text=True
+        ).stdout
 
     def test_is_a_32_bit_intel_console_program(self):
         self.assertEqual(self.data[:2], b"MZ")
-        (pe,) = struct.unpack_from("<I", self.data, 0x3C)
+        pe, optional = headers(self.data)
         self.assertEqual(self.data[pe : pe + 4], b"PE\0\0")
         (machine,) = struct.unpack_from("<H", self.data, pe + 4)
-        optional = pe + 24
         (magic,) = struct.unpack_from("<H", self.data, optional)
         (subsystem,) = struct.unpack_from("<H", self.data, optional + 68)
         self.assertEqual(machine, 0x14C, "Intel 80386")
@@ -135,14 +143,12 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(subsystem, 3, "console")
 
     def test_needs_only_system_dlls(self):
-        dump = subprocess.run([OBJDUMP, "-p", PROGRAM], check=True, capture_output=True, text=True)
-        dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump.stdout)}
+        dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", self.dump)}
         self.assertIn("kernel32.dll", dlls)
         self.assertLessEqual(dlls, SYSTEM_DLLS)
 
     def test_imports_only_what_windows_xp_sp3_exports(self):
-        dump = subprocess.run([OBJDUMP, "-p", PROGRAM], check=True, capture_output=True, text=True)
-        found = sorted(set(imports(dump.stdout)))
+        found = sorted(set(imports(self.dump)))
         # The parse found the imports, not nothing.
         self.assertIn(("kernel32.dll", "GetProcAddress"), found)
         listed = xp_exports()
@@ -157,8 +163,7 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(refused, [], f"{len(found)} imports, refused:\n" + "\n".join(refused))
 
     def test_header_asks_for_no_windows_newer_than_xp(self):
-        (pe,) = struct.unpack_from("<I", self.data, 0x3C)
-        optional = pe + 24
+        _, optional = headers(self.data)
         versions = {
             "operating system": struct.unpack_from("<HH", self.data, optional + 40),
             "subsystem": struct.unpack_from("<HH", self.data, optional + 48),
