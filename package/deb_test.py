@@ -9,6 +9,7 @@ Usage: deb_test.py CPACK CPACK_CONFIG VERSION WORK_DIR [unittest args]
 import glob
 import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -56,6 +57,15 @@ FILES = {
         "./usr/share/doc/libplane-dev/copyright",
         "./usr/share/pkgconfig/plane.pc",
     ],
+}
+
+# C library functions that _FORTIFY_SOURCE replaces with checked forms
+# (__memcpy_chk and the like) wherever their use can be checked.
+UNFORTIFIED = {
+    "memcpy", "memmove", "memset", "mempcpy", "strcpy", "stpcpy", "strncpy",
+    "strcat", "strncat", "sprintf", "snprintf", "vsprintf", "vsnprintf",
+    "printf", "fprintf", "vprintf", "vfprintf", "gets", "fgets", "read",
+    "pread", "recv", "realpath", "getcwd", "wcscpy", "wmemcpy",
 }
 
 # What lintian writes to its error stream whenever it runs as root, as the
@@ -153,6 +163,30 @@ class DebianPackages(unittest.TestCase):
         self.assertIn("Shared library: [libstdc++.so.6]", dynamic.stdout)
         result = run(point, input=b"3 4\n", timeout=10)
         self.assertEqual((result.stdout, result.stderr, result.returncode), (b"X: Y: ", b"", 0))
+
+    def test_the_packaged_program_is_hardened(self):
+        point = os.path.join(self.root, "usr/bin/point")
+        dynamic = run("readelf", "--dynamic", "--wide", point, text=True).stdout
+        headers = run("readelf", "--program-headers", "--wide", point, text=True).stdout
+        symbols = run("readelf", "--dyn-syms", "--wide", point, text=True).stdout
+        imported = {
+            fields[7].split("@")[0]
+            for fields in (line.split() for line in symbols.splitlines())
+            if len(fields) >= 8 and fields[6] == "UND"
+        }
+        checks = [
+            ("position-independent executable", re.search(r"FLAGS_1\).*\bPIE\b", dynamic)),
+            ("read-only relocations (RELRO)", re.search(r"^\s*GNU_RELRO\b", headers, re.M)),
+            ("immediate binding (BIND_NOW)", re.search(r"\(FLAGS\).*\bBIND_NOW\b", dynamic)),
+            # The program's own functions with a buffer or an address taken
+            # call the guard's failure path.
+            ("stack protector", "__stack_chk_fail" in imported),
+            # Fortify turns these calls into their checked forms.
+            ("fortified calls only", not imported & UNFORTIFIED),
+        ]
+        for name, holds in checks:
+            with self.subTest(name):
+                self.assertTrue(holds, f"{name}\n{dynamic}{headers}{sorted(imported)}")
 
     def test_lintian_finds_nothing(self):
         result = run("lintian", *sorted(self.debs.values()), text=True)

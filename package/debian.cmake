@@ -26,17 +26,7 @@ License: Expat
 # "## VERSION (YYYY-MM-DD)" section an entry, each "- " item a "* " item.
 function(plane_debian_date result year month day)
   # The weekday from the days since 1970-01-01, a Thursday.
-  set(y ${year})
-  if(month LESS_EQUAL 2)
-    math(EXPR y "${y} - 1")
-    math(EXPR shifted "${month} + 9")
-  else()
-    math(EXPR shifted "${month} - 3")
-  endif()
-  math(EXPR era "${y} / 400")
-  math(EXPR year_of_era "${y} - ${era} * 400")
-  math(EXPR day_of_year "(153 * ${shifted} + 2) / 5 + ${day} - 1")
-  math(EXPR days "${era} * 146097 + ${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year} - 719468")
+  plane_days_since_1970(days ${year} ${month} ${day})
   math(EXPR weekday "(${days} + 4) % 7")
   set(weekdays Sun Mon Tue Wed Thu Fri Sat)
   list(GET weekdays ${weekday} weekday_name)
@@ -95,8 +85,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGE_CONTACT ${PLANE_DEBIAN_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
