@@ -55,14 +55,30 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
   # What needs wine without the session's server comes after it.
   set_tests_properties(wine_session_stop PROPERTIES
     FIXTURES_CLEANUP wine FIXTURES_SETUP wine_stopped)
+  # A second session, on a prefix that presents itself as Windows XP, made
+  # from the first one's.
+  add_test(NAME wine_winxp_session_start COMMAND ${session} start ${PLANE_WINE_PREFIX} winxp)
+  add_test(NAME wine_winxp_session_stop COMMAND ${session} stop ${PLANE_WINE_PREFIX} winxp)
+  set_tests_properties(wine_winxp_session_start PROPERTIES
+    FIXTURES_SETUP wine_winxp DEPENDS wine_session_start
+    PASS_REGULAR_EXPRESSION "Windows 5\\.1\\.")
+  set_tests_properties(wine_winxp_session_stop PROPERTIES FIXTURES_CLEANUP wine_winxp)
 endif()
 
-# Gives the test `name` the wine session, when tests run under wine.
+# Gives the test `name` the wine session, when tests run under wine; with a
+# Windows version (winxp), the session of the prefix that presents itself
+# as that Windows.
 function(plane_use_emulator name)
   if(PLANE_WINE_PREFIX)
+    set(fixture wine)
+    set(prefix ${PLANE_WINE_PREFIX})
+    if(ARGC GREATER 1)
+      set(fixture wine_${ARGV1})
+      set(prefix ${PLANE_WINE_PREFIX}-${ARGV1})
+    endif()
     set_tests_properties(${name} PROPERTIES
-      FIXTURES_REQUIRED wine
-      ENVIRONMENT "WINEPREFIX=${PLANE_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=winemenubuilder.exe=d")
+      FIXTURES_REQUIRED ${fixture}
+      ENVIRONMENT "WINEPREFIX=${prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=winemenubuilder.exe=d")
   endif()
 endfunction()
 
@@ -77,7 +93,8 @@ function(plane_add_gtest target)
 endfunction()
 
 # Registers a test that runs `program` as a process through the driver
-# `script`, on the host, with the program under the emulator if there is one.
+# `script`, on the host, with the program under the emulator if there is
+# one; a Windows version after them picks the emulator's session.
 function(plane_add_process_test name script program)
   set(driver_args)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
@@ -86,5 +103,5 @@ function(plane_add_process_test name script program)
   endif()
   add_test(NAME ${name}
     COMMAND ${PLANE_PYTHON} ${script} ${driver_args} $<TARGET_FILE:${program}>)
-  plane_use_emulator(${name})
+  plane_use_emulator(${name} ${ARGN})
 endfunction()

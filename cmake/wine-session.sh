@@ -1,13 +1,20 @@
 #!/bin/sh
-# Usage: wine-session.sh prepare|start|stop PREFIX
+# Usage: wine-session.sh prepare|start|stop PREFIX [VERSION]
 #        wine-session.sh run PREFIX PROGRAM.exe [ARGUMENT...]
 # prepare makes the wine prefix PREFIX, unless it is there already; start
 # prepares it and leaves a wineserver running for it, so that each program
-# run under wine starts at once; stop ends that server. run prepares the
-# prefix and runs one program in it, its streams the caller's, with wine's
+# run under wine starts at once; stop ends that server. With a Windows
+# VERSION (winxp), each works on the prefix PREFIX-VERSION instead, made
+# from PREFIX and presenting itself as that Windows. run prepares PREFIX
+# and runs one program in it, its streams the caller's, with wine's
 # diagnostics off.
 set -eu
-export WINEPREFIX="$2" WINEDEBUG=-all
+base="$2"
+version=""
+if [ "$1" != run ] && [ $# -ge 3 ]; then
+  version="$3"
+fi
+export WINEPREFIX="$base${version:+-$version}" WINEDEBUG=-all
 # Wine would otherwise write menu entries and file associations for the
 # prefix into the user's home.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
@@ -16,6 +23,17 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 # so their streams go to /dev/null: they must hold no pipe of a caller's.
 prepare() {
   [ -f "$WINEPREFIX/system.reg" ] && return 0
+  if [ -n "$version" ]; then
+    # The Windows files are the base prefix's, linked; the registry, the
+    # one thing wine writes to, is a copy of its own.
+    (WINEPREFIX="$base" version="" && prepare)
+    rm -rf "$WINEPREFIX"
+    cp -al "$base" "$WINEPREFIX"
+    for hive in "$WINEPREFIX"/*.reg; do
+      cp --remove-destination "$base/${hive##*/}" "$hive"
+    done
+    return 0
+  fi
   mkdir -p "$WINEPREFIX"
   # The server that makes the prefix is left to end with everything it
   # started: on that server, the console of the first program run at a
@@ -38,6 +56,11 @@ case "$1" in
     prepare
     wineserver -p </dev/null >/dev/null 2>&1 || true
     start_services
+    if [ -n "$version" ]; then
+      wine winecfg /v "$version" </dev/null >/dev/null 2>&1
+      # The version the programs see, such as "Microsoft Windows 5.1.2600".
+      wine cmd /c ver </dev/null 2>/dev/null | tr -d '\r'
+    fi
     ;;
   run)
     shift 2
@@ -49,7 +72,7 @@ case "$1" in
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ;;
   *)
-    echo "usage: $0 prepare|start|stop PREFIX, or $0 run PREFIX PROGRAM.exe [ARGUMENT...]" >&2
+    echo "usage: $0 prepare|start|stop PREFIX [VERSION], or $0 run PREFIX PROGRAM.exe [ARGUMENT...]" >&2
     exit 2
     ;;
 esac
