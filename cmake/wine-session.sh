@@ -9,6 +9,9 @@
 # and runs one program in it, its streams the caller's, with wine's
 # diagnostics off.
 set -eu
+if [ $# -lt 2 ]; then
+  set -- usage ""
+fi
 base="$2"
 version=""
 if [ "$1" != run ] && [ $# -ge 3 ]; then

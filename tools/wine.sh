@@ -5,5 +5,9 @@
 # and with wine's diagnostics off, so that the terminal and the pipes carry
 # the program's output only.
 set -eu
+if [ $# -eq 0 ]; then
+  echo "usage: $0 PROGRAM.exe [ARGUMENT...]" >&2
+  exit 2
+fi
 top=$(cd "$(dirname "$0")/.." && pwd)
 exec "$top/cmake/wine-session.sh" run "$top/build/win32/wineprefix" "$@"
