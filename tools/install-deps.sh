@@ -33,10 +33,9 @@ for pkg in "${wanted[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-foreign=()
-for pkg in "${missing[@]}"; do
-  [[ $pkg == *:i386 ]] && foreign=(i386)
-done
+# wine32:i386 needs the i386 architecture.
+i386=false
+[[ " ${missing[*]} " == *":i386 "* ]] && i386=true
 
 if [[ $(id -u) -eq 0 ]]; then
   as_root=()
@@ -44,14 +43,14 @@ elif command -v sudo >/dev/null && { sudo -n true 2>/dev/null || [[ -t 0 ]]; }; 
   as_root=(sudo)
 else
   steps="apt-get update && apt-get install ${missing[*]}"
-  [[ ${#foreign[@]} -eq 0 ]] || steps="dpkg --add-architecture i386 && $steps"
+  $i386 && steps="dpkg --add-architecture i386 && $steps"
   echo "install-deps: missing Debian packages: ${missing[*]}" >&2
   echo "install-deps: as root, run: $steps" >&2
   exit 1
 fi
 
 echo "install-deps: installing ${missing[*]}"
-if [[ ${#foreign[@]} -gt 0 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if $i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${as_root[@]}" dpkg --add-architecture i386
 fi
 # apt-get and the packages' scripts read nothing from this script's input,
