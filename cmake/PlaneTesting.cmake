@@ -36,7 +36,9 @@ find_program(PLANE_PYTHON NAMES python3 NAMES_PER_DIR
 if(NOT PLANE_PYTHON)
   set(PLANE_PYTHON ${Python3_EXECUTABLE})
 endif()
-find_program(PLANE_VALGRIND valgrind)
+if(PLANE_VALGRIND_TESTS)
+  find_program(PLANE_VALGRIND valgrind REQUIRED)
+endif()
 
 if(PLANE_LINT_TESTS)
   foreach(mode format tidy)

@@ -21,11 +21,17 @@ run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/consumer)
 
 # The same program, built with the compiler and the installed pkg-config file
-# alone; only the prefix's own pkg-config files are looked at.
+# alone; only the prefix's own pkg-config files are looked at. A file that
+# names its install prefix is told where this one is, as a staged install is
+# looked at; a relocatable one must find it by itself.
 find_program(PKG_CONFIG pkg-config REQUIRED)
+set(define_prefix)
+if(NOT RELOCATABLE_PKGCONFIG)
+  set(define_prefix --define-variable=prefix=${prefix})
+endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/share/pkgconfig
-    ${PKG_CONFIG} --cflags plane
+    ${PKG_CONFIG} ${define_prefix} --cflags plane
   OUTPUT_VARIABLE cflags OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

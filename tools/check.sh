@@ -31,7 +31,6 @@ run_preset asan
 # wine prefix made for the run.
 rm -rf build/win32/wineprefix
 run_preset win32 1
-run_preset deb
 run_preset fuzz
 executions=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/Testing/Temporary/LastTest.log)
 echo "fuzzer: ${executions:-?} executions, no finding"

@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
-# Usage: install-deps.sh [program|all]
+# Usage: install-deps.sh [program|debian|all]
 # Installs the Debian packages that plane needs, and only those that are
 # missing: with `program`, what building and running the native program
-# takes; with `all` (the default), everything the whole test run uses, the
-# Windows cross-build and wine among it. Runs apt-get as root, through sudo
-# otherwise (asking for a password only at a terminal), and stops with the
-# list of packages when it can do neither.
+# takes; with `debian`, what debian/control asks for to build the Debian
+# packages (as `apt-get build-dep ./` does); with `all` (the default),
+# everything the whole test run uses, the Windows cross-build and wine among
+# it. Runs apt-get as root, through sudo otherwise (asking for a password
+# only at a terminal), and stops with the command to run when it can do
+# neither.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 program=(cmake ninja-build g++)
 tests=(clang libclang-rt-14-dev clang-format clang-tidy valgrind libgtest-dev
        googletest libbenchmark-dev python3 python3-pyte mandoc pkgconf dpkg-dev
-       file lintian)
+       build-essential debhelper devscripts lintian file)
 win32=(g++-mingw-w64-i686-win32 wine wine32:i386)
 
-case "${1:-all}" in
+mode=${1:-all}
+case "$mode" in
   program) wanted=("${program[@]}") ;;
+  debian) wanted=() ;;
   all) wanted=("${program[@]}" "${tests[@]}" "${win32[@]}") ;;
   *)
-    echo "usage: $0 [program|all]" >&2
+    echo "usage: $0 [program|debian|all]" >&2
     exit 2
     ;;
 esac
@@ -31,6 +36,14 @@ missing=()
 for pkg in "${wanted[@]}"; do
   installed "$pkg" || missing+=("$pkg")
 done
+install=(install -y --no-install-recommends "${missing[@]}")
+if [[ $mode == debian ]]; then
+  if command -v dpkg-checkbuilddeps >/dev/null && dpkg-checkbuilddeps 2>/dev/null; then
+    exit 0
+  fi
+  missing=("the build dependencies in debian/control")
+  install=(build-dep -y --no-install-recommends ./)
+fi
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 # wine32:i386 needs the i386 architecture.
@@ -42,7 +55,7 @@ if [[ $(id -u) -eq 0 ]]; then
 elif command -v sudo >/dev/null && { sudo -n true 2>/dev/null || [[ -t 0 ]]; }; then
   as_root=(sudo)
 else
-  steps="apt-get update && apt-get install ${missing[*]}"
+  steps="apt-get update && apt-get ${install[*]}"
   $i386 && steps="dpkg --add-architecture i386 && $steps"
   echo "install-deps: missing Debian packages: ${missing[*]}" >&2
   echo "install-deps: as root, run: $steps" >&2
@@ -58,4 +71,4 @@ fi
 # environment on, so the front end is set on the command itself.
 apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q)
 "${apt[@]}" update </dev/null
-"${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null
+"${apt[@]}" "${install[@]}" </dev/null
