@@ -17,7 +17,8 @@ namespace plane {
 // once without consuming input. A coordinate that no read has set is 0; one
 // whose read found no number is 0 too, and one out of float's range is the
 // largest finite float of its sign (with `in` failed). The input after the
-// second number stays in `in`.
+// second number stays in `in`. A prompt that `out` cannot take leaves `out`
+// failed and the reads as they are.
 [[nodiscard]] Point enter_point(std::istream& in, std::ostream& out);
 
 }  // namespace plane

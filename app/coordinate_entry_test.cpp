@@ -87,6 +87,27 @@ TEST(EnterPointTest, FailedStreamIsNotReadAndLeavesTheOrigin) {
   EXPECT_EQ(in.tellg(), 0) << "no input may be consumed";
 }
 
+// Takes nothing: every write fails, as on a full device.
+class RefusingOutput : public std::streambuf {
+ protected:
+  int_type overflow(int_type /*c*/) override { return traits_type::eof(); }
+};
+
+TEST(EnterPointTest, LostPromptsLeaveTheReadsAsTheyAre) {
+  RefusingOutput sink;
+  std::ostream out{&sink};
+  std::istringstream in{"3 4\n"};
+  in.tie(&out);
+
+  const Point p = enter_point(in, out);
+
+  EXPECT_TRUE(out.bad());
+  EXPECT_EQ(p.x, 3.0F);
+  EXPECT_EQ(p.y, 4.0F);
+  const std::string rest{std::istreambuf_iterator<char>{in}, {}};
+  EXPECT_EQ(rest, "\n");
+}
+
 // Hands out its text one character at a time and notes, on each request for
 // more, what has been written to the watched output so far.
 class WatchingInput : public std::streambuf {

@@ -9,6 +9,7 @@ import argparse
 import os
 import random
 import select
+import signal
 import shlex
 import subprocess
 import sys
@@ -20,6 +21,7 @@ PROMPTS = b"X: Y: "
 
 # Set from the command line in main().
 PROGRAM: list[str] = []
+EMULATED = False
 # How long anything the program should do may take, and how long it must
 # stay quiet to count as waiting.
 PATIENCE = 20.0
@@ -159,11 +161,49 @@ class BadInput(unittest.TestCase):
         out, err = proc.communicate(timeout=PATIENCE)
         self.assertEqual((out, err, proc.returncode), (PROMPTS, b"", 0))
 
-    def test_standard_output_on_a_full_device(self):
-        with open("/dev/full", "wb") as full:
-            proc = start(stdout=full)
-            _, err = proc.communicate(b"3 4\n", timeout=PATIENCE)
-        self.assertEqual((err, proc.returncode), (b"", 0))
+
+class LostOutput(unittest.TestCase):
+    """When standard output cannot take the prompts, the program ends with
+    exit status 1 and writes nothing to standard error. On Linux a default
+    SIGPIPE still ends it, as it ends any program a shell starts; Windows
+    has no SIGPIPE, so there the failed write is all there is."""
+
+    CASES = [
+        # name, standard output, SIGPIPE ignored, exit status on Linux and
+        # under wine
+        ("a full device", "full", False, 1, 1),
+        ("closed", "closed", False, 1, 1),
+        ("a pipe whose reader has gone, SIGPIPE ignored", "gone", True, 1, 1),
+        ("a pipe whose reader has gone", "gone", False, -signal.SIGPIPE, 1),
+    ]
+
+    @staticmethod
+    def run_on(output, ignore_sigpipe):
+        """Runs the program on "3 4" with standard output as `output` says;
+        returns its exit status and what it wrote to standard error."""
+        # This interpreter ignores SIGPIPE; unless restored, the program
+        # inherits that.
+        options = {"restore_signals": not ignore_sigpipe}
+        if output == "full":
+            stdout = open("/dev/full", "wb")
+        elif output == "gone":
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            stdout = os.fdopen(write_end, "wb")
+        else:
+            stdout = open(os.devnull, "wb")
+            options["preexec_fn"] = lambda: os.close(1)
+        with stdout:
+            proc = start(stdout=stdout, **options)
+        _, err = proc.communicate(b"3 4\n", timeout=PATIENCE)
+        return proc.returncode, err
+
+    def test_the_exit_status_says_so(self):
+        for name, output, ignore_sigpipe, on_linux, under_wine in self.CASES:
+            with self.subTest(name):
+                status, err = self.run_on(output, ignore_sigpipe)
+                self.assertEqual(err, b"")
+                self.assertEqual(status, under_wine if EMULATED else on_linux)
 
 
 class Dialogue(unittest.TestCase):
@@ -215,12 +255,13 @@ class Dialogue(unittest.TestCase):
 
 
 def main():
-    global PROGRAM
+    global PROGRAM, EMULATED
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--emulator", default="", help="command that runs PROGRAM")
     parser.add_argument("program")
     args, rest = parser.parse_known_args()
     PROGRAM = shlex.split(args.emulator) + [args.program]
+    EMULATED = bool(args.emulator)
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
 
