@@ -172,6 +172,23 @@ class WindowsProgram(unittest.TestCase):
             with self.subTest(name):
                 self.assertLessEqual(version, XP_VERSION)
 
+    def test_asks_for_windows_protections(self):
+        _, optional = headers(self.data)
+        (characteristics,) = struct.unpack_from("<H", self.data, optional + 70)
+        # The base relocation table, the sixth data directory: what lets
+        # Windows load the image at another address.
+        (relocations_rva, relocations_size) = struct.unpack_from("<II", self.data, optional + 96 + 5 * 8)
+        checks = [
+            ("DYNAMIC_BASE: loaded at a random address (ASLR)", characteristics & 0x0040),
+            ("NX_COMPAT: no code run from data (DEP)", characteristics & 0x0100),
+            ("NO_SEH: registers no structured exception handler", characteristics & 0x0400),
+            ("TERMINAL_SERVER_AWARE", characteristics & 0x8000),
+            ("relocations, which ASLR needs", relocations_rva and relocations_size),
+        ]
+        for name, holds in checks:
+            with self.subTest(name):
+                self.assertTrue(holds, f"{name}: DllCharacteristics {characteristics:#06x}")
+
     def test_carries_its_application_manifest(self):
         manifest = resource(self.data, RT_MANIFEST, PROCESS_MANIFEST)
         self.assertIsNotNone(manifest, "no manifest resource of type 24, id 1")
@@ -199,6 +216,8 @@ class WindowsProgram(unittest.TestCase):
             "FileVersion": VERSION,
             "FileDescription": "Asks for a point in the Cartesian plane",
             "OriginalFilename": "point.exe",
+            "CompanyName": "The plane authors",
+            "LegalCopyright": "Copyright (c) 2026 The plane authors",
         }
         for key, value in wanted.items():
             with self.subTest(key):
@@ -208,7 +227,7 @@ class WindowsProgram(unittest.TestCase):
                     + b"(?:\x00\x00)+"
                     + re.escape(utf16(value) + b"\x00\x00")
                 )
-                self.assertRegex(self.data, entry)
+                self.assertTrue(re.search(entry, self.data), f"no {key} of {value!r}")
 
 
 if __name__ == "__main__":

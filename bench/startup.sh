@@ -3,9 +3,9 @@
 #
 # Counts, with valgrind's callgrind, the instructions of one whole run of
 # PROGRAM with "3 4" typed, beside those of the least program that does the
-# same with the standard streams, built here statically with $CXX (g++ by
-# default). Prints both counts and their ratio; with MAX_RATIO, fails when the
-# ratio is above it.
+# same with the standard streams, built here with $CXX (g++ by default) at
+# -O2 and $LEAST_FLAGS (by default -static: a plain static link). Prints both
+# counts and their ratio; with MAX_RATIO, fails when the ratio is above it.
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -24,7 +24,8 @@ int main() {
   std::cin >> y;
 }
 CPP
-"${CXX:-g++}" -std=c++20 -O2 -static -o "$work/least" "$work/least.cpp"
+# shellcheck disable=SC2086 # the flags are words of their own
+"${CXX:-g++}" -std=c++20 -O2 ${LEAST_FLAGS:--static} -o "$work/least" "$work/least.cpp"
 
 # Prints the number of instructions one run of "$@" executes.
 instructions() {

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Checks that the statically linked program carries a hardened build's
+protections, as readelf and objdump read them: a static PIE, RELRO with
+BIND_NOW, the stack protector in the program's own code, fortified calls
+(from the compile commands, as the program may call nothing that fortify
+replaces), and DT_RELR where the linker has it.
+
+Usage: static_program_test.py PROGRAM COMPILE_COMMANDS HAS_RELR(0|1)
+"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+PROGRAM = COMPILE_COMMANDS = ""
+HAS_RELR = False
+
+
+def readelf(*options):
+    result = subprocess.run(["readelf", "--wide", *options, PROGRAM],
+                            capture_output=True, text=True, check=True)
+    return result.stdout
+
+
+class StaticProgram(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.header = readelf("--file-header")
+        cls.dynamic = readelf("--dynamic")
+        cls.segments = readelf("--program-headers")
+        # The C library's own code has __stack_chk_fail whatever the
+        # program's flags, so the guard is looked for in the dialogue, which
+        # hands the addresses of its locals to the stream.
+        cls.dialogue = subprocess.run(
+            ["objdump", "--disassemble=_ZN5plane11enter_pointERSiRSo", PROGRAM],
+            capture_output=True, text=True, check=True,
+        ).stdout
+
+    def test_protections(self):
+        checks = [
+            ("position-independent (DYN)", re.search(r"^\s*Type:\s+DYN\b", self.header, re.M)),
+            ("PIE in FLAGS_1", re.search(r"\(FLAGS_1\).*\bPIE\b", self.dynamic)),
+            ("static: no interpreter", not re.search(r"^\s*INTERP\b", self.segments, re.M)),
+            ("static: no shared library", "(NEEDED)" not in self.dynamic),
+            ("read-only relocations (GNU_RELRO)", re.search(r"^\s*GNU_RELRO\b", self.segments, re.M)),
+            ("immediate binding (BIND_NOW)", re.search(r"\(FLAGS\).*\bBIND_NOW\b", self.dynamic)),
+            ("stack protector", re.search(r"\bcall\b.*<__stack_chk_fail>", self.dialogue)),
+        ]
+        if HAS_RELR:
+            checks.append(("packed relative relocations (DT_RELR)", "(RELR)" in self.dynamic))
+        for name, holds in checks:
+            with self.subTest(name):
+                self.assertTrue(holds, name)
+
+    def test_its_own_code_is_compiled_fortified(self):
+        with open(COMPILE_COMMANDS, encoding="utf-8") as f:
+            commands = json.load(f)
+        sources = {"main.cpp", "coordinate_entry.cpp"}
+        seen = set()
+        for entry in commands:
+            name = os.path.basename(entry["file"])
+            if name in sources and os.path.basename(os.path.dirname(entry["file"])) == "app":
+                seen.add(name)
+                with self.subTest(name):
+                    self.assertRegex(entry["command"], r"(^|\s)-D_FORTIFY_SOURCE=[23](\s|$)")
+        self.assertEqual(seen, sources)
+
+
+if __name__ == "__main__":
+    PROGRAM, COMPILE_COMMANDS, relr = sys.argv[1:4]
+    HAS_RELR = relr == "1"
+    unittest.main(argv=[sys.argv[0], "-v"])
