@@ -17,6 +17,8 @@ import subprocess
 import sys
 import unittest
 
+from source_tree import export, tree_files
+
 SOURCE_DIR, VERSION, WORK_DIR = sys.argv[1:4]
 ARCH = subprocess.run(
     ["dpkg", "--print-architecture"], check=True, capture_output=True, text=True
@@ -90,34 +92,11 @@ def run(*command, **options):
     return subprocess.run(command, capture_output=True, check=False, **options)
 
 
-def tree_files():
-    """The tree's own files, relative to SOURCE_DIR: what git tracks or
-    would track, as they are now; without git, everything but build/."""
-    listed = run("git", "-C", SOURCE_DIR, "ls-files", "-z", "--cached", "--others",
-                 "--exclude-standard")
-    if listed.returncode == 0:
-        names = [n for n in listed.stdout.decode().split("\0") if n]
-        return sorted(n for n in set(names) if os.path.lexists(os.path.join(SOURCE_DIR, n)))
-    files = []
-    for folder, subfolders, names in os.walk(SOURCE_DIR):
-        if folder == SOURCE_DIR:
-            subfolders[:] = [d for d in subfolders if d not in ("build", ".git")]
-        files += [os.path.relpath(os.path.join(folder, n), SOURCE_DIR) for n in names]
-    return sorted(files)
-
-
-def export(folder):
-    for name in tree_files():
-        target = os.path.join(folder, name)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copy2(os.path.join(SOURCE_DIR, name), target, follow_symlinks=False)
-
-
 def build(settings):
     """dpkg-buildpackage -us -uc in a fresh copy of the tree; returns its
     output, raising if it fails."""
     folder = settings["folder"]
-    export(folder)
+    export(SOURCE_DIR, folder)
     environment = {
         name: value for name, value in os.environ.items()
         if not name.startswith(("DEB_", "DH_", "MAKE", "CMAKE_", "CTEST_"))
@@ -206,7 +185,7 @@ class DebianPackages(unittest.TestCase):
         self.assertEqual(listing.returncode, 0, listing.stderr)
         files = sorted(n.split("/", 1)[1] for n in listing.stdout.splitlines() if not n.endswith("/"))
         # dpkg-source leaves out version control's own files.
-        tree = [n for n in tree_files() if os.path.basename(n) != ".gitignore"]
+        tree = [n for n in tree_files(SOURCE_DIR) if os.path.basename(n) != ".gitignore"]
         self.assertEqual(files, tree)
 
     def test_pkg_config_names_the_system_prefix(self):
