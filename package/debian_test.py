@@ -102,7 +102,7 @@ def build(settings):
         if not name.startswith(("DEB_", "DH_", "MAKE", "CMAKE_", "CTEST_"))
     }
     environment.update(TZ=settings["TZ"], LC_ALL="C.UTF-8")
-    jobs = max(1, (os.cpu_count() or 2) // 2)
+    jobs = max(1, len(os.sched_getaffinity(0)) // 2)
     umask = f"umask {settings['umask']:03o} && exec \"$@\""
     result = run("sh", "-c", umask, "sh", "dpkg-buildpackage", "-us", "-uc", f"-j{jobs}",
                  cwd=folder, env=environment, text=True)

@@ -199,7 +199,10 @@ class ReleaseFiles(unittest.TestCase):
             run([*prefix, "mkdir", "-p", source], env=environment)
             # Copied by the other user, so that the files are theirs.
             run([*prefix, "cp", "-R", tree + "/.", source], env=environment)
-            run([*prefix, CMAKE, "-S", source, "-B", build, *CMAKE_ARGUMENTS], env=environment)
+            # Files of the tree that the settings name (the toolchain file)
+            # are the copy's, which the other user can read.
+            settings = [a.replace(SOURCE_DIR, source) for a in CMAKE_ARGUMENTS]
+            run([*prefix, CMAKE, "-S", source, "-B", build, *settings], env=environment)
             run([*prefix, CMAKE, "--build", build], env=environment)
             time.sleep(max(0.0, LATER - (time.monotonic() - packaged_at)))
             made = package(build, os.path.join(folder, "packages"), prefix, env=environment)
