@@ -50,7 +50,6 @@ def run(command, **options):
     result = subprocess.run(command, capture_output=True, text=True, check=False, **options)
     if result.returncode != 0:
         raise AssertionError(f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}")
-    return result.stdout
 
 
 def package(build_dir, packages, prefix=(), **options):
@@ -184,9 +183,6 @@ class ReleaseFiles(unittest.TestCase):
         cls.file_order = mount_reversed(raw, mounted, their_uid)
         folder = os.path.join(mounted, ELSEWHERE["folder"])
         source, build = os.path.join(folder, "source"), os.path.join(folder, "build")
-        tree = os.path.join(base, "tree")
-        export(SOURCE_DIR, tree)
-        run(["chmod", "-R", "a+rX", tree])
 
         # The copy has no git history, so it is given the time the first
         # build took from it.
@@ -196,9 +192,11 @@ class ReleaseFiles(unittest.TestCase):
         prefix = [*as_another, "sh", "-c", umask, "sh"]
         second = os.path.join(WORK_DIR, "second")
         try:
-            run([*prefix, "mkdir", "-p", source], env=environment)
-            # Copied by the other user, so that the files are theirs.
-            run([*prefix, "cp", "-R", tree + "/.", source], env=environment)
+            # The other user's folder, which they build in, holding a copy
+            # of the tree that they can read.
+            run([*prefix, "mkdir", "-p", folder], env=environment)
+            export(SOURCE_DIR, source)
+            run(["chmod", "-R", "a+rX", source])
             # Files of the tree that the settings name (the toolchain file)
             # are the copy's, which the other user can read.
             settings = [a.replace(SOURCE_DIR, source) for a in CMAKE_ARGUMENTS]
