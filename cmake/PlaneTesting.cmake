@@ -5,8 +5,11 @@
 if(CMAKE_CROSSCOMPILING)
   set(PLANE_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
     "GoogleTest sources, built for the target")
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # GoogleTest's own options, set for its folder alone and kept out of the
+  # cache of whatever project plane is built in.
+  set(CMAKE_POLICY_DEFAULT_CMP0077 NEW)
+  set(BUILD_GMOCK OFF)
+  set(INSTALL_GTEST OFF)
   add_subdirectory(${PLANE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
     EXCLUDE_FROM_ALL SYSTEM)
   # GoogleTest's customisation header, found before its own empty one: it

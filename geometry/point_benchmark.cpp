@@ -1,6 +1,8 @@
 // Classifying a batch of points with Point::quadrant, beside the least a
-// batch loop costs (reading every point and writing an int for it) and beside
-// the position table's rows tested one after the other.
+// batch loop costs (reading every point and writing an int for it), beside
+// the position table's rows tested one after the other, and beside kernels
+// written by hand with the SSE2 and AVX2 instructions, which show how far the
+// compiler's code is from what the instruction set allows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +14,11 @@
 #include <vector>
 
 #include "geometry/point.hpp"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PLANE_X86_KERNELS 1  // NOLINT(cppcoreguidelines-macro-usage)
+#endif
 
 namespace plane {
 namespace {
@@ -62,6 +69,104 @@ int early_returns(const Point& p) {
   return 5;
 }
 
+#if defined(PLANE_X86_KERNELS)
+// Four points at a time: their x and y apart, compared with 0, and the code
+// made from the comparisons' masks with no branch. The last points, fewer
+// than four, are left to quadrant.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers)
+__attribute__((target("sse2"))) void sse2_kernel(const Point* points, int* codes,
+                                                 std::size_t count) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i five = _mm_set1_epi32(5);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128 low = _mm_loadu_ps(&points[i].x);
+    const __m128 high = _mm_loadu_ps(&points[i + 2].x);
+    const __m128 x = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 y = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128i x_negative = _mm_castps_si128(_mm_cmplt_ps(x, zero));
+    const __m128i y_negative = _mm_castps_si128(_mm_cmplt_ps(y, zero));
+    // Ordered and not 0: above or below it.
+    const __m128 x_signed = _mm_or_ps(_mm_cmpgt_ps(x, zero), _mm_castsi128_ps(x_negative));
+    const __m128 y_signed = _mm_or_ps(_mm_cmpgt_ps(y, zero), _mm_castsi128_ps(y_negative));
+    const __m128i in_quadrant = _mm_castps_si128(_mm_and_ps(x_signed, y_signed));
+    const __m128i origin =
+        _mm_castps_si128(_mm_and_ps(_mm_cmpeq_ps(x, zero), _mm_cmpeq_ps(y, zero)));
+    // A mask is -1 where it holds: 1 + (x < 0 != y < 0) + 2 (y < 0).
+    const __m128i from_the_signs =
+        _mm_sub_epi32(_mm_sub_epi32(one, _mm_xor_si128(x_negative, y_negative)),
+                      _mm_add_epi32(y_negative, y_negative));
+    const __m128i code = _mm_or_si128(_mm_and_si128(from_the_signs, in_quadrant),
+                                      _mm_andnot_si128(_mm_or_si128(in_quadrant, origin), five));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + i), code);
+  }
+  for (; i < count; ++i) {
+    codes[i] = points[i].quadrant();
+  }
+}
+
+// Eight points at a time, as above. Taking x and y apart within each 128-bit
+// lane leaves the points in the order 0 1 4 5 2 3 6 7, put right once, on the
+// codes.
+__attribute__((target("avx2"))) void avx2_kernel(const Point* points, int* codes,
+                                                 std::size_t count) {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i five = _mm256_set1_epi32(5);
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256 low = _mm256_loadu_ps(&points[i].x);
+    const __m256 high = _mm256_loadu_ps(&points[i + 4].x);
+    const __m256 x = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 y = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256i x_negative = _mm256_castps_si256(_mm256_cmp_ps(x, zero, _CMP_LT_OQ));
+    const __m256i y_negative = _mm256_castps_si256(_mm256_cmp_ps(y, zero, _CMP_LT_OQ));
+    const __m256 x_signed = _mm256_cmp_ps(x, zero, _CMP_NEQ_OQ);
+    const __m256 y_signed = _mm256_cmp_ps(y, zero, _CMP_NEQ_OQ);
+    const __m256i in_quadrant = _mm256_castps_si256(_mm256_and_ps(x_signed, y_signed));
+    const __m256i origin = _mm256_castps_si256(
+        _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_EQ_OQ), _mm256_cmp_ps(y, zero, _CMP_EQ_OQ)));
+    const __m256i from_the_signs =
+        _mm256_sub_epi32(_mm256_sub_epi32(one, _mm256_xor_si256(x_negative, y_negative)),
+                         _mm256_add_epi32(y_negative, y_negative));
+    const __m256i off_the_quadrants = _mm256_andnot_si256(origin, five);
+    const __m256i code = _mm256_blendv_epi8(off_the_quadrants, from_the_signs, in_quadrant);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(codes + i),
+                        _mm256_permute4x64_epi64(code, _MM_SHUFFLE(3, 1, 2, 0)));
+  }
+  for (; i < count; ++i) {
+    codes[i] = points[i].quadrant();
+  }
+}
+// NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers)
+
+// Runs a hand-written kernel over the batch, once its codes are checked
+// against quadrant's.
+template <typename Kernel>
+void kernel_batch(benchmark::State& state, Kernel kernel) {
+  const std::vector<Point>& points = sample_points(state.range(0));
+  std::vector<int> codes(points.size());
+  std::vector<int> expected(points.size());
+  std::transform(points.begin(), points.end(), expected.begin(),
+                 [](const Point& p) { return p.quadrant(); });
+  kernel(points.data(), codes.data(), points.size());
+  if (codes != expected) {
+    state.SkipWithError("the kernel's codes differ from quadrant's");
+    return;
+  }
+  for (auto _ : state) {
+    kernel(points.data(), codes.data(), points.size());
+    benchmark::DoNotOptimize(codes.data());
+    benchmark::ClobberMemory();
+  }
+  const auto batch = static_cast<std::int64_t>(points.size());
+  state.SetItemsProcessed(state.iterations() * batch);
+  state.SetBytesProcessed(state.iterations() * batch *
+                          static_cast<std::int64_t>(sizeof(Point) + sizeof(int)));
+}
+#endif
+
 template <typename Classify>
 void classify_batch(benchmark::State& state, Classify classify) {
   const std::vector<Point>& points = sample_points(state.range(0));
@@ -87,6 +192,23 @@ void BM_EarlyReturns(benchmark::State& state) {
   classify_batch(state, [](const Point& p) { return early_returns(p); });
 }
 
+#if defined(PLANE_X86_KERNELS)
+void BM_HandWrittenSse2(benchmark::State& state) {
+  if (!__builtin_cpu_supports("sse2")) {
+    state.SkipWithError("skipped: this CPU has no SSE2");
+    return;
+  }
+  kernel_batch(state, sse2_kernel);
+}
+void BM_HandWrittenAvx2(benchmark::State& state) {
+  if (!__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("skipped: this CPU has no AVX2");
+    return;
+  }
+  kernel_batch(state, avx2_kernel);
+}
+#endif
+
 void batch_sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgName("points")
       ->Arg(kInFirstLevelCache)
@@ -97,6 +219,10 @@ void batch_sizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_PointQuadrant)->Apply(batch_sizes);
 BENCHMARK(BM_ReadAndWrite)->Apply(batch_sizes);
 BENCHMARK(BM_EarlyReturns)->Apply(batch_sizes);
+#if defined(PLANE_X86_KERNELS)
+BENCHMARK(BM_HandWrittenSse2)->Apply(batch_sizes);
+BENCHMARK(BM_HandWrittenAvx2)->Apply(batch_sizes);
+#endif
 
 }  // namespace
 }  // namespace plane

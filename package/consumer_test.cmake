@@ -1,5 +1,7 @@
 # Installs the build in BUILD_DIR into a fresh prefix under WORK_DIR, then
-# configures, builds and runs the project CONSUMER_SOURCE against it.
+# builds and runs the project CONSUMER_SOURCE against it: with CMake at
+# C++17, with the compiler and pkg-config alone at C++23 and, with MESON
+# set, with Meson at C++17. Each must stay at the standard it asked for.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -16,6 +18,9 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${WORK_DIR}/build -G ${GENERATOR}
   -DCMAKE_CXX_COMPILER=${CXX}
   -DCMAKE_PREFIX_PATH=${prefix}
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+  -DCMAKE_CXX_STANDARD=17
+  -DCMAKE_CXX_STANDARD_REQUIRED=ON
+  -DEXPECTED_CPLUSPLUS=201703L
   -DEXPECTED_PREFIX=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/consumer)
@@ -29,9 +34,9 @@ set(define_prefix)
 if(NOT RELOCATABLE_PKGCONFIG)
   set(define_prefix --define-variable=prefix=${prefix})
 endif()
+set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/share/pkgconfig)
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/share/pkgconfig
-    ${PKG_CONFIG} ${define_prefix} --cflags plane
+  COMMAND ${PKG_CONFIG} ${define_prefix} --cflags plane
   OUTPUT_VARIABLE cflags OUTPUT_STRIP_TRAILING_WHITESPACE
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -45,5 +50,29 @@ file(REAL_PATH "${include_dirs}" include_dir)
 if(NOT include_dir STREQUAL "${prefix}/include")
   message(FATAL_ERROR "pkg-config gives the headers at '${include_dirs}', not the installed ones")
 endif()
-run(${CXX} ${cflags} ${CONSUMER_SOURCE}/main.cpp -o ${WORK_DIR}/consumer_pkg_config)
+# The consumer's flags come first, as make's built-in rule and most build
+# files put them; what the compiler makes of -std=c++23 alone is the
+# standard the consumer must get.
+execute_process(COMMAND ${CXX} -std=c++23 -dM -E -x c++ /dev/null
+  OUTPUT_VARIABLE macros RESULT_VARIABLE status)
+string(REGEX MATCH "#define __cplusplus ([0-9]+L)" _ "${macros}")
+if(NOT status EQUAL 0 OR NOT CMAKE_MATCH_1)
+  message(FATAL_ERROR "${CXX} -std=c++23 gives no __cplusplus")
+endif()
+run(${CXX} -std=c++23 ${cflags} -DEXPECTED_CPLUSPLUS=${CMAKE_MATCH_1}
+  ${CONSUMER_SOURCE}/main.cpp -o ${WORK_DIR}/consumer_pkg_config)
 run(${WORK_DIR}/consumer_pkg_config)
+
+if(MESON)
+  # Meson puts a dependency's flags after its own cpp_std; pkg-config is
+  # told the prefix as above.
+  set(native ${WORK_DIR}/native.ini)
+  set(pkg_config "'${PKG_CONFIG}'")
+  if(define_prefix)
+    string(APPEND pkg_config ", '${define_prefix}'")
+  endif()
+  file(WRITE ${native} "[binaries]\ncpp = '${CXX}'\npkgconfig = [${pkg_config}]\n")
+  run(${MESON} setup --native-file ${native} ${WORK_DIR}/meson ${CONSUMER_SOURCE})
+  run(${MESON} compile -C ${WORK_DIR}/meson)
+  run(${WORK_DIR}/meson/consumer)
+endif()

@@ -194,7 +194,7 @@ class DebianPackages(unittest.TestCase):
         with open(os.path.join(self.root, "usr/share/pkgconfig/plane.pc"), encoding="utf-8") as f:
             pc = f.read().splitlines()
         self.assertIn("prefix=/usr", pc)
-        self.assertIn("Cflags: -std=c++20 -I${includedir}", pc)
+        self.assertIn("Cflags: -I${includedir}", pc)
 
     def test_the_packaged_program_runs(self):
         point = os.path.join(self.root, "usr/bin/point")

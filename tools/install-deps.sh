@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program=(cmake ninja-build g++)
-tests=(clang libclang-rt-14-dev clang-format clang-tidy valgrind libgtest-dev
+tests=(clang libclang-rt-14-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
        googletest libbenchmark-dev python3 python3-pyte mandoc pkgconf dpkg-dev
        build-essential debhelper devscripts lintian disorderfs file)
 win32=(g++-mingw-w64-i686-win32 wine wine32:i386)

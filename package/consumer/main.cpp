@@ -1,6 +1,11 @@
 #include <geometry/point.hpp>
 
-static_assert(plane::Point{-1.0F, 2.0F}.quadrant() == 2);
+// The standard the consumer asked for is the one it is built at.
+#if defined(EXPECTED_CPLUSPLUS)
+static_assert(__cplusplus == EXPECTED_CPLUSPLUS, "the package changed the consumer's standard");
+#endif
+
+static_assert(plane::Point{-1.0F, 2.0F}.quadrant() == 2, "(-1, 2) lies in the second quadrant");
 
 int main() {
   const plane::Point fourth{3.0F, -4.0F};
