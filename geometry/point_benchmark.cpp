@@ -69,6 +69,14 @@ int early_returns(const Point& p) {
   return 5;
 }
 
+// Reports the points classified, and the bytes read and written for them.
+void count_points(benchmark::State& state, std::size_t batch_size) {
+  const auto batch = static_cast<std::int64_t>(batch_size);
+  state.SetItemsProcessed(state.iterations() * batch);
+  state.SetBytesProcessed(state.iterations() * batch *
+                          static_cast<std::int64_t>(sizeof(Point) + sizeof(int)));
+}
+
 #if defined(PLANE_X86_KERNELS)
 // Four points at a time: their x and y apart, compared with 0, and the code
 // made from the comparisons' masks with no branch. The last points, fewer
@@ -160,10 +168,7 @@ void kernel_batch(benchmark::State& state, Kernel kernel) {
     benchmark::DoNotOptimize(codes.data());
     benchmark::ClobberMemory();
   }
-  const auto batch = static_cast<std::int64_t>(points.size());
-  state.SetItemsProcessed(state.iterations() * batch);
-  state.SetBytesProcessed(state.iterations() * batch *
-                          static_cast<std::int64_t>(sizeof(Point) + sizeof(int)));
+  count_points(state, points.size());
 }
 #endif
 
@@ -176,10 +181,7 @@ void classify_batch(benchmark::State& state, Classify classify) {
     benchmark::DoNotOptimize(codes.data());
     benchmark::ClobberMemory();
   }
-  const auto batch = static_cast<std::int64_t>(points.size());
-  state.SetItemsProcessed(state.iterations() * batch);
-  state.SetBytesProcessed(state.iterations() * batch *
-                          static_cast<std::int64_t>(sizeof(Point) + sizeof(int)));
+  count_points(state, points.size());
 }
 
 void BM_PointQuadrant(benchmark::State& state) {
