@@ -21,7 +21,7 @@ PROMPTS = b"X: Y: "
 
 # Set from the command line in main().
 PROGRAM: list[str] = []
-EMULATED = False
+UNDER_WINE = False
 # How long anything the program should do may take, and how long it must
 # stay quiet to count as waiting.
 PATIENCE = 20.0
@@ -203,7 +203,7 @@ class LostOutput(unittest.TestCase):
             with self.subTest(name):
                 status, err = self.run_on(output, ignore_sigpipe)
                 self.assertEqual(err, b"")
-                self.assertEqual(status, under_wine if EMULATED else on_linux)
+                self.assertEqual(status, under_wine if UNDER_WINE else on_linux)
 
 
 class Dialogue(unittest.TestCase):
@@ -255,13 +255,15 @@ class Dialogue(unittest.TestCase):
 
 
 def main():
-    global PROGRAM, EMULATED
+    global PROGRAM, UNDER_WINE
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--emulator", default="", help="command that runs PROGRAM")
     parser.add_argument("program")
     args, rest = parser.parse_known_args()
     PROGRAM = shlex.split(args.emulator) + [args.program]
-    EMULATED = bool(args.emulator)
+    # Windows has no SIGPIPE; an emulator of another processor, such as
+    # qemu-user, delivers it as Linux does.
+    UNDER_WINE = "wine" in os.path.basename(shlex.split(args.emulator or "-")[0])
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
 

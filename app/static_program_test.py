@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Checks that the statically linked program carries a hardened build's
-protections, as readelf and objdump read them: a static PIE, RELRO with
-BIND_NOW, the stack protector in the program's own code, fortified calls
-(from the compile commands, as the program may call nothing that fortify
-replaces), and DT_RELR where the linker has it.
+"""Checks that the statically linked program carries the protections that
+the configuration found the target's toolchain to give, as readelf and the
+target's objdump read them, on any architecture: a static PIE with RELRO
+and BIND_NOW, or a static program with RELRO; the stack protector in the
+program's own code; fortified calls and the stack protector in the compile
+commands (as the program may call nothing that fortify replaces); and
+DT_RELR where the linker makes it.
 
-Usage: static_program_test.py PROGRAM COMPILE_COMMANDS HAS_RELR(0|1)
+Usage: static_program_test.py PROGRAM COMPILE_COMMANDS static-pie|static HAS_RELR(0|1) OBJDUMP
 """
 
 import json
@@ -15,7 +17,7 @@ import subprocess
 import sys
 import unittest
 
-PROGRAM = COMPILE_COMMANDS = ""
+PROGRAM = COMPILE_COMMANDS = KIND = OBJDUMP = ""
 HAS_RELR = False
 
 
@@ -35,20 +37,27 @@ class StaticProgram(unittest.TestCase):
         # program's flags, so the guard is looked for in the dialogue, which
         # hands the addresses of its locals to the stream.
         cls.dialogue = subprocess.run(
-            ["objdump", "--disassemble=_ZN5plane11enter_pointERSiRSo", PROGRAM],
+            [OBJDUMP, "--disassemble=_ZN5plane11enter_pointERSiRSo", PROGRAM],
             capture_output=True, text=True, check=True,
         ).stdout
 
     def test_protections(self):
         checks = [
-            ("position-independent (DYN)", re.search(r"^\s*Type:\s+DYN\b", self.header, re.M)),
-            ("PIE in FLAGS_1", re.search(r"\(FLAGS_1\).*\bPIE\b", self.dynamic)),
             ("static: no interpreter", not re.search(r"^\s*INTERP\b", self.segments, re.M)),
             ("static: no shared library", "(NEEDED)" not in self.dynamic),
             ("read-only relocations (GNU_RELRO)", re.search(r"^\s*GNU_RELRO\b", self.segments, re.M)),
-            ("immediate binding (BIND_NOW)", re.search(r"\(FLAGS\).*\bBIND_NOW\b", self.dynamic)),
-            ("stack protector", re.search(r"\bcall\b.*<__stack_chk_fail>", self.dialogue)),
+            # A call, bl, brasl or jal: whatever the processor branches with.
+            ("stack protector",
+             re.search(r"<__stack_chk_fail(_local)?(@plt)?>", self.dialogue)),
         ]
+        if KIND == "static-pie":
+            checks += [
+                ("position-independent (DYN)", re.search(r"^\s*Type:\s+DYN\b", self.header, re.M)),
+                ("PIE in FLAGS_1", re.search(r"\(FLAGS_1\).*\bPIE\b", self.dynamic)),
+                ("immediate binding (BIND_NOW)", re.search(r"\(FLAGS\).*\bBIND_NOW\b", self.dynamic)),
+            ]
+        else:
+            checks.append(("fixed address (EXEC)", re.search(r"^\s*Type:\s+EXEC\b", self.header, re.M)))
         if HAS_RELR:
             checks.append(("packed relative relocations (DT_RELR)", "(RELR)" in self.dynamic))
         for name, holds in checks:
@@ -66,10 +75,11 @@ class StaticProgram(unittest.TestCase):
                 seen.add(name)
                 with self.subTest(name):
                     self.assertRegex(entry["command"], r"(^|\s)-D_FORTIFY_SOURCE=[23](\s|$)")
+                    self.assertRegex(entry["command"], r"(^|\s)-fstack-protector-strong(\s|$)")
         self.assertEqual(seen, sources)
 
 
 if __name__ == "__main__":
-    PROGRAM, COMPILE_COMMANDS, relr = sys.argv[1:4]
+    PROGRAM, COMPILE_COMMANDS, KIND, relr, OBJDUMP = sys.argv[1:6]
     HAS_RELR = relr == "1"
     unittest.main(argv=[sys.argv[0], "-v"])

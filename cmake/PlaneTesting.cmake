@@ -1,6 +1,6 @@
 # Test helpers. Natively each GoogleTest case is its own CTest test; under an
-# emulator (wine) each test program is one test, and all of them share one
-# prepared wine prefix and one running wineserver.
+# emulator (wine, qemu-user) each test program is one test, and under wine
+# all of them share one prepared wine prefix and one running wineserver.
 
 if(CMAKE_CROSSCOMPILING)
   set(PLANE_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
@@ -12,10 +12,13 @@ if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF)
   add_subdirectory(${PLANE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
     EXCLUDE_FROM_ALL SYSTEM)
-  # GoogleTest's customisation header, found before its own empty one: it
-  # includes it with quotes, so a quote folder comes first.
-  target_compile_options(gtest PUBLIC
-    "-iquote${CMAKE_CURRENT_LIST_DIR}/googletest")
+  if(WIN32)
+    # GoogleTest's customisation header for the win32 thread model, found
+    # before its own empty one: it includes it with quotes, so a quote
+    # folder comes first.
+    target_compile_options(gtest PUBLIC
+      "-iquote${CMAKE_CURRENT_LIST_DIR}/googletest")
+  endif()
 else()
   find_package(GTest REQUIRED)
 endif()

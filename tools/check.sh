@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test, with warnings as
-# errors. Exits non-zero on the first failure.
+# errors: natively, for 32-bit Windows under wine where wine runs, and for
+# arm64, armhf and s390x under qemu-user. Exits non-zero on the first
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +10,7 @@ tools/install-deps.sh
 
 jobs=$(nproc)
 passed=0
+host_arch=$(dpkg --print-architecture)
 
 # Configures, builds and tests one preset, running as many tests at once as
 # the second argument says (all the machine's cores by default).
@@ -27,11 +30,39 @@ run_preset() {
 run_preset debug
 run_preset release
 run_preset asan
-# The Windows tests run as a newcomer first runs them: one at a time, on a
-# wine prefix made for the run.
-rm -rf build/win32/wineprefix
-run_preset win32 1
+if [[ $host_arch == amd64 || $host_arch == i386 ]]; then
+  # The Windows tests run as a newcomer first runs them: one at a time, on
+  # a wine prefix made for the run.
+  rm -rf build/win32/wineprefix
+  run_preset win32 1
+else
+  echo "check: the Windows tests were left out: wine runs 32-bit Windows programs on amd64 and i386 only, and this machine is $host_arch"
+fi
 run_preset fuzz
 executions=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' build/fuzz/Testing/Temporary/LastTest.log)
 echo "fuzzer: ${executions:-?} executions, no finding"
+
+# The other architectures, side by side, each with a log of its own.
+start=$SECONDS
+arches=()
+pids=()
+for arch in arm64 armhf s390x; do
+  [[ $arch == "$host_arch" ]] && continue
+  arches+=("$arch")
+  mkdir -p "build/$arch-logs"
+  tools/check-arch.sh "$arch" >"build/$arch-logs/check.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!arches[@]}"; do
+  arch=${arches[$i]}
+  if ! wait "${pids[$i]}"; then
+    cat "build/$arch-logs/check.log"
+    echo "check: $arch failed" >&2
+    exit 1
+  fi
+  summary=$(tail -n 1 "build/$arch-logs/check.log")
+  echo "$summary"
+  passed=$((passed + $(sed -n 's/^check [a-z0-9]*: \([0-9]*\) passed, 0 failed$/\1/p' <<<"$summary")))
+done
+echo "== ${arches[*]}: $((SECONDS - start)) s"
 echo "check: $passed passed, 0 failed"

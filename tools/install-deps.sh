@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Usage: install-deps.sh [program|debian|all]
+# Usage: install-deps.sh [program|debian|all|cross TRIPLET]
 # Installs the Debian packages that plane needs, and only those that are
 # missing: with `program`, what building and running the native program
 # takes; with `debian`, what debian/control asks for to build the Debian
 # packages (as `apt-get build-dep ./` does); with `all` (the default),
 # everything the whole test run uses, the Windows cross-build and wine among
-# it. Runs apt-get as root, through sudo otherwise (asking for a password
+# it; with `cross TRIPLET`, what building and testing for another Linux
+# architecture takes: its cross compiler g++-TRIPLET and qemu-user. Runs apt-get as root, through sudo otherwise (asking for a password
 # only at a terminal), and stops with the command to run when it can do
 # neither.
 set -euo pipefail
@@ -16,14 +17,24 @@ tests=(clang libclang-rt-14-dev libc++-dev libc++abi-dev meson clang-format clan
        googletest libbenchmark-dev python3 python3-pyte mandoc pkgconf dpkg-dev
        build-essential debhelper devscripts lintian disorderfs file)
 win32=(g++-mingw-w64-i686-win32 wine wine32:i386)
+cross_tests=(googletest python3 python3-pyte disorderfs)
+# The other architectures the test run builds for: arm64, armhf, s390x.
+cross=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-s390x-linux-gnu qemu-user)
+# wine runs 32-bit Windows programs on x86 alone.
+host_arch=$(dpkg --print-architecture 2>/dev/null || echo unknown)
+[[ $host_arch == amd64 || $host_arch == i386 ]] || win32=()
 
 mode=${1:-all}
 case "$mode" in
   program) wanted=("${program[@]}") ;;
   debian) wanted=() ;;
-  all) wanted=("${program[@]}" "${tests[@]}" "${win32[@]}") ;;
+  all) wanted=("${program[@]}" "${tests[@]}" "${win32[@]}" "${cross[@]}") ;;
+  cross)
+    [[ ${2:-} =~ ^[a-z0-9_]+-linux-[a-z0-9]+$ ]] || { echo "usage: $0 cross TRIPLET" >&2; exit 2; }
+    wanted=(cmake ninja-build "g++-$2" qemu-user "${cross_tests[@]}")
+    ;;
   *)
-    echo "usage: $0 [program|debian|all]" >&2
+    echo "usage: $0 [program|debian|all|cross TRIPLET]" >&2
     exit 2
     ;;
 esac

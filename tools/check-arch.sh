@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Usage: check-arch.sh ARCH
+# Builds and tests plane for the Debian architecture ARCH (arm64, armhf,
+# armel, i386, s390x, ppc64el, mips64el or mipsel) with Debian's cross
+# compiler, its programs run under qemu-user: installs what is missing,
+# configures a debug and a release build for that target (GoogleTest built
+# for it), builds both with warnings as errors and runs every test that runs
+# there. Ends with the line `check ARCH: N passed, 0 failed`; exits non-zero
+# on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+arch=${1:-}
+case "$arch" in
+  arm64) triplet=aarch64-linux-gnu ;;
+  armhf) triplet=arm-linux-gnueabihf ;;
+  armel) triplet=arm-linux-gnueabi ;;
+  i386) triplet=i686-linux-gnu ;;
+  s390x) triplet=s390x-linux-gnu ;;
+  ppc64el) triplet=powerpc64le-linux-gnu ;;
+  mips64el) triplet=mips64el-linux-gnuabi64 ;;
+  mipsel) triplet=mipsel-linux-gnu ;;
+  *)
+    echo "usage: $0 arm64|armhf|armel|i386|s390x|ppc64el|mips64el|mipsel" >&2
+    exit 2
+    ;;
+esac
+
+tools/install-deps.sh cross "$triplet"
+
+jobs=$(nproc)
+passed=0
+for config in debug release; do
+  start=$SECONDS
+  dir=build/$arch-$config
+  settings=(-DCMAKE_BUILD_TYPE=Debug)
+  if [[ $config == release ]]; then
+    settings=(-DCMAKE_BUILD_TYPE=Release -DPLANE_STATIC_PROGRAM=ON -DPLANE_RELOCATABLE_PKGCONFIG=ON)
+  fi
+  echo "== $arch $config"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
+    -DPLANE_TARGET_TRIPLET="$triplet" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${settings[@]}" | grep '^-- point is' || true
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 --no-tests=error |
+    tee "$dir/ctest.log"
+  count=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")
+  [[ -n "$count" ]] || { echo "check $arch: $config: no passing ctest summary" >&2; exit 1; }
+  passed=$((passed + count))
+  echo "== $arch $config: $((SECONDS - start)) s"
+done
+echo "check $arch: $passed passed, 0 failed"
