@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Checks that the statically linked program carries the protections that
-the configuration found the target's toolchain to give, as readelf and the
-target's objdump read them, on any architecture: a static PIE with RELRO
-and BIND_NOW, or a static program with RELRO; the stack protector in the
-program's own code; fortified calls and the stack protector in the compile
-commands (as the program may call nothing that fortify replaces); and
-DT_RELR where the linker makes it.
+the configuration found the target's toolchain to give, as readelf reads
+them on any architecture: a static PIE with RELRO and BIND_NOW, or a static
+program with RELRO; the stack protector in the program's own code (a
+relocation for __stack_chk_fail in the dialogue's object file, however the
+processor branches to it); fortified calls and the stack protector in the
+compile commands (as the program may call nothing that fortify replaces);
+and DT_RELR where the linker makes it.
 
-Usage: static_program_test.py PROGRAM COMPILE_COMMANDS static-pie|static HAS_RELR(0|1) OBJDUMP
+Usage: static_program_test.py PROGRAM COMPILE_COMMANDS static-pie|static HAS_RELR(0|1) DIALOGUE_OBJECT
 """
 
 import json
@@ -17,12 +18,12 @@ import subprocess
 import sys
 import unittest
 
-PROGRAM = COMPILE_COMMANDS = KIND = OBJDUMP = ""
+PROGRAM = COMPILE_COMMANDS = KIND = DIALOGUE_OBJECT = ""
 HAS_RELR = False
 
 
-def readelf(*options):
-    result = subprocess.run(["readelf", "--wide", *options, PROGRAM],
+def readelf(*options, path=None):
+    result = subprocess.run(["readelf", "--wide", *options, path or PROGRAM],
                             capture_output=True, text=True, check=True)
     return result.stdout
 
@@ -36,19 +37,14 @@ class StaticProgram(unittest.TestCase):
         # The C library's own code has __stack_chk_fail whatever the
         # program's flags, so the guard is looked for in the dialogue, which
         # hands the addresses of its locals to the stream.
-        cls.dialogue = subprocess.run(
-            [OBJDUMP, "--disassemble=_ZN5plane11enter_pointERSiRSo", PROGRAM],
-            capture_output=True, text=True, check=True,
-        ).stdout
+        cls.dialogue = readelf("--relocs", path=DIALOGUE_OBJECT)
 
     def test_protections(self):
         checks = [
             ("static: no interpreter", not re.search(r"^\s*INTERP\b", self.segments, re.M)),
             ("static: no shared library", "(NEEDED)" not in self.dynamic),
             ("read-only relocations (GNU_RELRO)", re.search(r"^\s*GNU_RELRO\b", self.segments, re.M)),
-            # A call, bl, brasl or jal: whatever the processor branches with.
-            ("stack protector",
-             re.search(r"<__stack_chk_fail(_local)?(@plt)?>", self.dialogue)),
+            ("stack protector", re.search(r"\b__stack_chk_fail(_local)?\b", self.dialogue)),
         ]
         if KIND == "static-pie":
             checks += [
@@ -80,6 +76,6 @@ class StaticProgram(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, COMPILE_COMMANDS, KIND, relr, OBJDUMP = sys.argv[1:6]
+    PROGRAM, COMPILE_COMMANDS, KIND, relr, DIALOGUE_OBJECT = sys.argv[1:6]
     HAS_RELR = relr == "1"
     unittest.main(argv=[sys.argv[0], "-v"])
