@@ -18,10 +18,14 @@ tests=(clang libclang-rt-14-dev libc++-dev libc++abi-dev meson clang-format clan
        build-essential debhelper devscripts lintian disorderfs file)
 win32=(g++-mingw-w64-i686-win32 wine wine32:i386)
 cross_tests=(googletest python3 python3-pyte disorderfs)
-# The other architectures the test run builds for: arm64, armhf, s390x.
-cross=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-s390x-linux-gnu qemu-user)
-# wine runs 32-bit Windows programs on x86 alone.
+# The other architectures the test run builds for, arm64, armhf and s390x,
+# less the machine's own.
 host_arch=$(dpkg --print-architecture 2>/dev/null || echo unknown)
+cross=(qemu-user)
+for pair in arm64=aarch64-linux-gnu armhf=arm-linux-gnueabihf s390x=s390x-linux-gnu; do
+  [[ ${pair%%=*} == "$host_arch" ]] || cross+=("g++-${pair#*=}")
+done
+# wine runs 32-bit Windows programs on x86 alone.
 [[ $host_arch == amd64 || $host_arch == i386 ]] || win32=()
 
 mode=${1:-all}
