@@ -15,7 +15,8 @@ cd "$(dirname "$0")/.."
 program=(cmake ninja-build g++)
 tests=(clang libclang-rt-14-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
        googletest libbenchmark-dev python3 python3-pyte mandoc pkgconf dpkg-dev
-       build-essential debhelper devscripts lintian disorderfs file)
+       build-essential debhelper devscripts lintian disorderfs file
+       osslsigncode gpg gpgv openssl git)
 win32=(g++-mingw-w64-i686-win32 wine wine32:i386)
 cross_tests=(googletest python3 python3-pyte disorderfs)
 # The other architectures the test run builds for, arm64, armhf and s390x,
