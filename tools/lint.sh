@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Usage: lint.sh format|tidy BUILD_DIR
+# Usage: lint.sh format|tidy|links BUILD_DIR
 # format: fails unless every C++ file is as clang-format lays it out.
 # tidy: fails on any clang-tidy finding, with the compile commands of BUILD_DIR.
+# links: fails unless every relative link in the Markdown files leads to a
+# file or folder of the tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=$1
@@ -23,8 +25,25 @@ case "$mode" in
       xargs -P "$(nproc)" -n 1 clang-tidy -p "$build_dir" --quiet
     echo "lint: ${#sources[@]} sources clang-tidy clean"
     ;;
+  links)
+    git ls-files -z --cached --others --exclude-standard '*.md' | python3 -c '
+import os, re, sys
+names = [n for n in sys.stdin.read().split("\0") if n]
+broken = []
+for name in names:
+    with open(name, encoding="utf-8") as f:
+        text = re.sub(r"```.*?```", "", f.read(), flags=re.S)
+    for target in re.findall(r"\]\(([^)\s]+)\)", text):
+        path = target.split("#")[0]
+        if not path or re.match(r"^[a-z]+:", path):
+            continue
+        if not os.path.exists(os.path.join(os.path.dirname(name), path)):
+            broken.append(f"{name}: {target}")
+print("\n".join(broken) or f"lint: the links of {len(names)} Markdown files resolve")
+sys.exit(1 if broken else 0)'
+    ;;
   *)
-    echo "usage: $0 format|tidy BUILD_DIR" >&2
+    echo "usage: $0 format|tidy|links BUILD_DIR" >&2
     exit 2
     ;;
 esac
