@@ -10,7 +10,7 @@ if(CMAKE_CROSSCOMPILING)
   set(CMAKE_POLICY_DEFAULT_CMP0077 NEW)
   set(BUILD_GMOCK OFF)
   set(INSTALL_GTEST OFF)
-  add_subdirectory(${PLANE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
+  add_subdirectory(${PLANE_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest
     EXCLUDE_FROM_ALL SYSTEM)
   if(WIN32)
     # GoogleTest's customisation header for the win32 thread model, found
@@ -55,7 +55,7 @@ endif()
 
 set(PLANE_WINE_PREFIX)
 if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
-  set(PLANE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(PLANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
   set(session ${PROJECT_SOURCE_DIR}/cmake/wine-session.sh)
   add_test(NAME wine_session_start COMMAND ${session} start ${PLANE_WINE_PREFIX})
   add_test(NAME wine_session_stop COMMAND ${session} stop ${PLANE_WINE_PREFIX})
