@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Usage: check-arch.sh ARCH
-# Builds and tests plane for the Debian architecture ARCH (arm64, armhf,
-# armel, i386, s390x, ppc64el, mips64el or mipsel) with Debian's cross
-# compiler, its programs run under qemu-user: installs what is missing,
+# Builds and tests plane for the Debian architecture ARCH (any in
+# cmake/debian-architectures.txt but the machine's own: arm64, armhf, armel,
+# i386, s390x, ppc64el, mips64el, mipsel) with Debian's cross compiler, its
+# programs run under qemu-user: installs what is missing,
 # configures a debug and a release build for that target (GoogleTest built
 # for it), builds both with warnings as errors and runs every test that runs
 # there. Ends with the line `check ARCH: N passed, 0 failed`; exits non-zero
@@ -11,22 +12,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 arch=${1:-}
-case "$arch" in
-  arm64) triplet=aarch64-linux-gnu ;;
-  armhf) triplet=arm-linux-gnueabihf ;;
-  armel) triplet=arm-linux-gnueabi ;;
-  i386) triplet=i686-linux-gnu ;;
-  s390x) triplet=s390x-linux-gnu ;;
-  ppc64el) triplet=powerpc64le-linux-gnu ;;
-  mips64el) triplet=mips64el-linux-gnuabi64 ;;
-  mipsel) triplet=mipsel-linux-gnu ;;
-  *)
-    echo "usage: $0 arm64|armhf|armel|i386|s390x|ppc64el|mips64el|mipsel" >&2
-    exit 2
-    ;;
-esac
+host_arch=$(dpkg --print-architecture 2>/dev/null || echo unknown)
+triplet=$(awk -v arch="$arch" '$1 == arch { print $2 }' cmake/debian-architectures.txt)
+if [[ -z $arch || -z $triplet || $arch == "$host_arch" ]]; then
+  others=$(awk -v host="$host_arch" '!/^#/ && $1 != host { print $1 }' cmake/debian-architectures.txt)
+  echo "usage: $0 ARCH, one of:" $others >&2
+  exit 2
+fi
 
-tools/install-deps.sh cross "$triplet"
+tools/install-deps.sh cross "$arch"
 
 jobs=$(nproc)
 passed=0

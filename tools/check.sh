@@ -46,7 +46,7 @@ echo "fuzzer: ${executions:-?} executions, no finding"
 start=$SECONDS
 arches=()
 pids=()
-for arch in arm64 armhf s390x; do
+for arch in $(awk '!/^#/ && $3 == "every-run" { print $1 }' cmake/debian-architectures.txt); do
   [[ $arch == "$host_arch" ]] && continue
   arches+=("$arch")
   mkdir -p "build/$arch-logs"

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Usage: install-deps.sh [program|debian|all|cross TRIPLET]
+# Usage: install-deps.sh [program|debian|all|cross ARCH]
 # Installs the Debian packages that plane needs, and only those that are
 # missing: with `program`, what building and running the native program
 # takes; with `debian`, what debian/control asks for to build the Debian
 # packages (as `apt-get build-dep ./` does); with `all` (the default),
 # everything the whole test run uses, the Windows cross-build and wine among
-# it; with `cross TRIPLET`, what building and testing for another Linux
-# architecture takes: its cross compiler g++-TRIPLET and qemu-user. Runs apt-get as root, through sudo otherwise (asking for a password
-# only at a terminal), and stops with the command to run when it can do
-# neither.
+# it; with `cross ARCH`, what building and testing for the Linux
+# architecture ARCH (Debian's name) takes: its cross compiler and qemu-user.
+# Runs apt-get as root, through sudo otherwise (asking for a password only
+# at a terminal), and stops with the command to run when it can do neither.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,13 +19,13 @@ tests=(clang libclang-rt-14-dev libc++-dev libc++abi-dev meson clang-format clan
        osslsigncode gpg gpgv openssl git)
 win32=(g++-mingw-w64-i686-win32 wine wine32:i386)
 cross_tests=(googletest python3 python3-pyte disorderfs)
-# The other architectures the test run builds for, arm64, armhf and s390x,
-# less the machine's own.
+# The cross compilers of the architectures every test run builds for, less
+# the machine's own.
 host_arch=$(dpkg --print-architecture 2>/dev/null || echo unknown)
-cross=(qemu-user)
-for pair in arm64=aarch64-linux-gnu armhf=arm-linux-gnueabihf s390x=s390x-linux-gnu; do
-  [[ ${pair%%=*} == "$host_arch" ]] || cross+=("g++-${pair#*=}")
-done
+arches=cmake/debian-architectures.txt
+mapfile -t cross < <(awk -v host="$host_arch" \
+  '!/^#/ && $3 == "every-run" && $1 != host { print "g++-" $2 }' "$arches")
+cross+=(qemu-user)
 # wine runs 32-bit Windows programs on x86 alone.
 [[ $host_arch == amd64 || $host_arch == i386 ]] || win32=()
 
@@ -35,11 +35,12 @@ case "$mode" in
   debian) wanted=() ;;
   all) wanted=("${program[@]}" "${tests[@]}" "${win32[@]}" "${cross[@]}") ;;
   cross)
-    [[ ${2:-} =~ ^[a-z0-9_]+-linux-[a-z0-9]+$ ]] || { echo "usage: $0 cross TRIPLET" >&2; exit 2; }
-    wanted=(cmake ninja-build "g++-$2" qemu-user "${cross_tests[@]}")
+    triplet=$(awk -v arch="${2:-}" '!/^#/ && $1 == arch { print $2 }' "$arches")
+    [[ -n $triplet ]] || { echo "usage: $0 cross ARCH, as $arches names it" >&2; exit 2; }
+    wanted=(cmake ninja-build "g++-$triplet" qemu-user "${cross_tests[@]}")
     ;;
   *)
-    echo "usage: $0 [program|debian|all|cross TRIPLET]" >&2
+    echo "usage: $0 [program|debian|all|cross ARCH]" >&2
     exit 2
     ;;
 esac
