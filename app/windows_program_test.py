@@ -3,64 +3,23 @@
 program that needs no DLL but Windows' own, starts on every Windows from XP
 SP3 on, and carries its manifest and version resource.
 
-Usage: windows_program_test.py PROGRAM.exe VERSION OBJDUMP
+Usage: windows_program_test.py PROGRAM.exe VERSION
 """
 
-import os
 import re
 import struct
-import subprocess
 import sys
 import unittest
 from xml.etree import ElementTree
 
-PROGRAM = VERSION = OBJDUMP = ""
+import xp_imports
+
+PROGRAM = VERSION = ""
 
 # DLLs that every Windows installation has.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ntdll.dll"}
-
-# What 32-bit Windows XP SP3 exports: each function checked one by one, and
-# lists of exports that it lacks, which say why an import is refused.
-XP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows_xp")
-XP_LACKS = {"kernel32.dll": "kernel32-not-on-xp.txt", "msvcrt.dll": "msvcrt-not-on-xp.txt"}
 # The newest Windows version that a program may ask for in its header: XP's.
 XP_VERSION = (5, 1)
-
-
-def xp_exports():
-    """{(dll, function): whether XP SP3 exports it}, DLL names lower case."""
-    listed = {}
-    with open(os.path.join(XP, "exports.tsv"), encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("#") or not line.strip():
-                continue
-            dll, function, on_xp = line.split("\t")[:3]
-            listed[(dll.lower(), function)] = on_xp == "yes"
-    return listed
-
-
-def xp_lacks(dll):
-    name = XP_LACKS.get(dll)
-    if name is None:
-        return set()
-    with open(os.path.join(XP, name), encoding="utf-8") as f:
-        return {line.strip() for line in f if line.strip() and not line.startswith("#")}
-
-
-def imports(dump):
-    """[(dll, function)] from `objdump -p`, DLL names lower case."""
-    found, dll = [], None
-    for line in dump.splitlines():
-        named = re.match(r"\s*DLL Name: (\S+)", line)
-        if named:
-            dll = named.group(1).lower()
-            continue
-        entry = re.match(r"\t[0-9a-f]+\t +[0-9]+ +(\S+)$", line)
-        if dll and entry:
-            found.append((dll, entry.group(1)))
-        elif not line.strip():
-            dll = None
-    return found
 
 
 # The Windows versions that the manifest names as the program's own.
@@ -127,9 +86,7 @@ class WindowsProgram(unittest.TestCase):
     def setUpClass(cls):
         with open(PROGRAM, "rb") as f:
             cls.data = f.read()
-        cls.dump = subprocess.run(
-            [OBJDUMP, "-p", PROGRAM], check=True, capture_output=True, text=True
-        ).stdout
+        cls.imports = xp_imports.imports(PROGRAM)
 
     def test_is_a_32_bit_intel_console_program(self):
         self.assertEqual(self.data[:2], b"MZ")
@@ -143,24 +100,15 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(subsystem, 3, "console")
 
     def test_needs_only_system_dlls(self):
-        dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", self.dump)}
+        dlls = {dll for dll, _ in self.imports}
         self.assertIn("kernel32.dll", dlls)
         self.assertLessEqual(dlls, SYSTEM_DLLS)
 
     def test_imports_only_what_windows_xp_sp3_exports(self):
-        found = sorted(set(imports(self.dump)))
-        # The parse found the imports, not nothing.
-        self.assertIn(("kernel32.dll", "GetProcAddress"), found)
-        listed = xp_exports()
-        refused = []
-        for dll, function in found:
-            if listed.get((dll, function)):
-                continue
-            why = "listed as missing on XP SP3" if (dll, function) in listed else "not checked for XP SP3"
-            if function in xp_lacks(dll):
-                why += f"; XP SP3 lacks it ({XP_LACKS[dll]})"
-            refused.append(f"{dll} {function}: {why}")
-        self.assertEqual(refused, [], f"{len(found)} imports, refused:\n" + "\n".join(refused))
+        # The imports were read, not nothing.
+        self.assertIn(("kernel32.dll", "GetProcAddress"), self.imports)
+        refused = xp_imports.refused(self.imports)
+        self.assertEqual(refused, [], f"{len(set(self.imports))} imports, refused:\n" + "\n".join(refused))
 
     def test_header_asks_for_no_windows_newer_than_xp(self):
         _, optional = headers(self.data)
@@ -231,5 +179,5 @@ class WindowsProgram(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, VERSION, OBJDUMP = sys.argv[1:4]
+    PROGRAM, VERSION = sys.argv[1:3]
     unittest.main(argv=[sys.argv[0], "-v"])

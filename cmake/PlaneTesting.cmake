@@ -23,25 +23,7 @@ else()
   find_package(GTest REQUIRED)
 endif()
 include(GoogleTest)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-
-# The drivers run with an interpreter that has pyte, the terminal emulator of
-# the console test. Debian's python3-pyte is seen by Debian's own python3
-# only, which a python3 earlier in PATH (pyenv's, say) hides. With none
-# found, the console test fails and says what is missing.
-function(plane_has_pyte result candidate)
-  execute_process(COMMAND ${candidate} -c "import pyte"
-    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
-  if(NOT status EQUAL 0)
-    set(${result} FALSE PARENT_SCOPE)
-  endif()
-endfunction()
-find_program(PLANE_PYTHON NAMES python3 NAMES_PER_DIR
-  PATHS /usr/bin VALIDATOR plane_has_pyte
-  DOC "Python with pyte, for the test drivers")
-if(NOT PLANE_PYTHON)
-  set(PLANE_PYTHON ${Python3_EXECUTABLE})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/PlanePython.cmake)
 if(PLANE_VALGRIND_TESTS)
   find_program(PLANE_VALGRIND valgrind REQUIRED)
 endif()

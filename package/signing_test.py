@@ -4,7 +4,7 @@ openssl CA and code-signing certificate, OpenPGP keys in a GnuPG home of
 its own), from a copy of the tree committed at the build's time, and checks
 it as anyone can: tools/sign-release.sh and tools/verify-release.sh.
 
-Usage: signing_test.py SOURCE_DIR WORK_DIR SOURCE_DATE_EPOCH VERSION OBJDUMP
+Usage: signing_test.py SOURCE_DIR WORK_DIR SOURCE_DATE_EPOCH VERSION
                        UNSIGNED_EXE SECOND_BUILD_EXE
 """
 
@@ -19,7 +19,7 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from source_tree import export  # noqa: E402
 
-SOURCE_DIR = WORK_DIR = EPOCH = VERSION = OBJDUMP = UNSIGNED = SECOND = ""
+SOURCE_DIR = WORK_DIR = EPOCH = VERSION = UNSIGNED = SECOND = ""
 KEYS = {}
 
 
@@ -162,7 +162,7 @@ class Signing(unittest.TestCase):
     def test_the_signed_program_is_still_the_windows_program(self):
         result = subprocess.run(
             [sys.executable, os.path.join(SOURCE_DIR, "app", "windows_program_test.py"),
-             self.signed, VERSION, OBJDUMP], capture_output=True, text=True, check=False)
+             self.signed, VERSION], capture_output=True, text=True, check=False)
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_the_signed_program_prints_its_prompts_under_wine(self):
@@ -229,5 +229,5 @@ class Signing(unittest.TestCase):
                 self.assertFalse(os.path.exists(folder))
 
 if __name__ == "__main__":
-    SOURCE_DIR, WORK_DIR, EPOCH, VERSION, OBJDUMP, UNSIGNED, SECOND = sys.argv[1:8]
+    SOURCE_DIR, WORK_DIR, EPOCH, VERSION, UNSIGNED, SECOND = sys.argv[1:7]
     unittest.main(argv=[sys.argv[0], "-v"])
