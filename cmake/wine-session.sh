@@ -21,6 +21,16 @@ export WINEPREFIX="$base${version:+-$version}" WINEDEBUG=-all
 # Wine would otherwise write menu entries and file associations for the
 # prefix into the user's home.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+# Some of Debian's wine packages keep wineserver in wine's own folder only.
+wineserver=$(command -v wineserver || true)
+for candidate in /usr/lib/wine/wineserver /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver32; do
+  [ -n "$wineserver" ] && break
+  [ -x "$candidate" ] && wineserver=$candidate
+done
+if [ -z "$wineserver" ]; then
+  echo "$0: no wineserver, on PATH or in /usr/lib/wine: is wine installed?" >&2
+  exit 1
+fi
 
 # The server and wine's own services outlive the command that starts them,
 # so their streams go to /dev/null: they must hold no pipe of a caller's.
@@ -38,11 +48,27 @@ prepare() {
     return 0
   fi
   mkdir -p "$WINEPREFIX"
+  wineboot -i </dev/null >/dev/null 2>&1
+  # Console programs need no display, and a display driver that finds none
+  # (wine's Wayland one, say, without XDG_RUNTIME_DIR) writes to the console.
+  set_registry 'HKCU\Software\Wine\Drivers' Graphics null
   # The server that makes the prefix is left to end with everything it
   # started: on that server, the console of the first program run at a
   # terminal never takes the keys typed at it.
-  wineboot -i </dev/null >/dev/null 2>&1
-  wineserver -w
+  "$wineserver" -w
+}
+
+# Sets a value in the prefix's registry, telling what failed if it fails;
+# wine's services that it may start get no pipe of a caller's, and the
+# console gets nothing on success.
+set_registry() {
+  log="$WINEPREFIX/reg.log"
+  if ! wine reg add "$1" /v "$2" /d "$3" /f </dev/null >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "$0: could not set $1\\$2 to $3 in $WINEPREFIX" >&2
+    exit 1
+  fi
+  rm -f "$log"
 }
 
 # Starting wine's services before a program, not with it, keeps them off
@@ -57,10 +83,11 @@ case "$1" in
     ;;
   start)
     prepare
-    wineserver -p </dev/null >/dev/null 2>&1 || true
+    # -p fails only when a server for the prefix runs already.
+    "$wineserver" -p </dev/null >/dev/null 2>&1 || true
     start_services
     if [ -n "$version" ]; then
-      wine winecfg /v "$version" </dev/null >/dev/null 2>&1
+      set_registry 'HKCU\Software\Wine' Version "$version"
       # The version the programs see, such as "Microsoft Windows 5.1.2600".
       wine cmd /c ver </dev/null 2>/dev/null | tr -d '\r'
     fi
@@ -72,7 +99,8 @@ case "$1" in
     exec wine "$@"
     ;;
   stop)
-    wineserver -k </dev/null >/dev/null 2>&1 || true
+    # -k fails only when no server for the prefix runs.
+    "$wineserver" -k </dev/null >/dev/null 2>&1 || true
     ;;
   *)
     echo "usage: $0 prepare|start|stop PREFIX [VERSION], or $0 run PREFIX PROGRAM.exe [ARGUMENT...]" >&2
