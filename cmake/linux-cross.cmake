@@ -21,13 +21,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# qemu-user names some processors otherwise than the triplet does.
-set(qemu_cpu ${cpu})
-if(cpu MATCHES "^i[3-6]86$")
-  set(qemu_cpu i386)
-elseif(cpu STREQUAL "powerpc64le")
-  set(qemu_cpu ppc64le)
+include(${CMAKE_CURRENT_LIST_DIR}/PlaneQemu.cmake)
+plane_find_qemu_user(qemu ${cpu})
+if(NOT qemu)
+  message(FATAL_ERROR "No qemu-user program for ${cpu} (tools/install-deps.sh installs qemu-user)")
 endif()
-find_program(PLANE_QEMU qemu-${qemu_cpu} REQUIRED)
 # The target's C library and loader, for what is linked dynamically.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PLANE_QEMU} -L /usr/${triple})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${triple})
