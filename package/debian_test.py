@@ -88,8 +88,44 @@ FILES = {
 LINTIAN_AS_ROOT = "running with root privileges is not recommended!"
 
 
+# What an older lintian says of a package that follows a newer Debian
+# policy than it knows: Debian 12's knows 4.6.2, and the package follows
+# Debian 13's.
+NEWER_STANDARDS = re.compile(r"W: plane source: newer-standards-version \S+ \(current is \S+\)$")
+
+
 def run(*command, **options):
     return subprocess.run(command, capture_output=True, check=False, **options)
+
+
+def hardening_check_options(folder):
+    """hardening-check's options that leave out the protections that it
+    finds in no program that this machine's compiler makes with Debian's
+    hardening flags (a reference built in `folder`): control-flow
+    protection where the C library is built without it (Debian 12, and 13
+    on amd64), branch protection on the architectures that have none."""
+    environment = dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all")
+    flags = {
+        name: run("dpkg-buildflags", "--get", name, env=environment, text=True).stdout.split()
+        for name in ["CPPFLAGS", "CXXFLAGS", "LDFLAGS"]
+    }
+    os.makedirs(folder, exist_ok=True)
+    source = os.path.join(folder, "reference.cpp")
+    program = os.path.join(folder, "reference")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write("#include <cstdio>\nint main() { std::puts(\"X: \"); }\n")
+    built = run("c++", *flags["CPPFLAGS"], *flags["CXXFLAGS"], *flags["LDFLAGS"], "-o", program, source,
+                text=True)
+    if built.returncode != 0:
+        raise AssertionError(f"the reference program did not build:\n{built.stderr}")
+    report = run("hardening-check", program, text=True).stdout
+    usage = run("hardening-check", "--help", text=True).stdout
+    options = []
+    for option, feature in [("--nocfprotection", "Control flow integrity"),
+                            ("--nobranchprotection", "Branch Protection")]:
+        if option in usage and f" {feature}: yes" not in report:
+            options.append(option)
+    return options
 
 
 def build(settings):
@@ -206,10 +242,8 @@ class DebianPackages(unittest.TestCase):
         self.assertEqual((result.stdout, result.stderr, result.returncode), (b"X: Y: ", b"", 0))
 
     def test_the_packaged_program_is_hardened(self):
-        # Debian 12's dpkg-buildflags has no flag for control-flow protection
-        # to give.
         point = os.path.join(self.root, "usr/bin/point")
-        result = run("hardening-check", "--nocfprotection", point, text=True)
+        result = run("hardening-check", *hardening_check_options(os.path.join(WORK_DIR, "hardening")), point, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         for feature in ["Position Independent Executable", "Stack protected",
                         "Read-only relocations", "Immediate binding"]:
@@ -219,7 +253,8 @@ class DebianPackages(unittest.TestCase):
     def test_lintian_finds_nothing(self):
         result = run("lintian", "--pedantic", "-I", os.path.join(self.first, CHANGES), text=True)
         remarks = [line for line in result.stderr.splitlines() if line != LINTIAN_AS_ROOT]
-        self.assertEqual((result.stdout, remarks, result.returncode), ("", [], 0))
+        findings = [line for line in result.stdout.splitlines() if not NEWER_STANDARDS.match(line)]
+        self.assertEqual((findings, remarks, result.returncode), ([], [], 0), result.stdout)
 
     def test_the_autopkgtests_pass_on_the_packages(self):
         # The installed packages stand in the unpacked tree: the program on
