@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test, with warnings as
-# errors: natively, for 32-bit Windows under wine where wine runs, and for
-# arm64, armhf and s390x under qemu-user. Exits non-zero on the first
-# failure.
+# errors: natively, for 32-bit Windows under wine where wine runs, for
+# arm64, armhf and s390x under qemu-user, and all of that again on a fresh
+# root of the other supported Debian release (tools/check-debian.sh). Exits
+# non-zero on the first failure, ending the runs still going.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
+trap 'kill $(jobs -p) 2>/dev/null || true; wait' EXIT
+
+# Debian 12 and 13 are both supported: each run also tests the one that
+# this machine is not, beside its own tests. Inside that release's root,
+# the run outside does it.
+# shellcheck source=/dev/null
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+other=trixie
+[[ $codename == trixie ]] && other=bookworm
+if [[ ${PLANE_CHECK_DEBIAN:-} != inside ]]; then
+  mkdir -p "build/debian-$other"
+  tools/check-debian.sh "$other" >"build/debian-$other/summary.log" 2>&1 &
+  other_pid=$!
+fi
 
 jobs=$(nproc)
 passed=0
@@ -65,4 +80,17 @@ for i in "${!arches[@]}"; do
   passed=$((passed + $(sed -n 's/^check [a-z0-9]*: \([0-9]*\) passed, 0 failed$/\1/p' <<<"$summary")))
 done
 echo "== ${arches[*]}: $((SECONDS - start)) s"
+
+if [[ -n ${other_pid:-} ]]; then
+  if ! wait "$other_pid"; then
+    cat "build/debian-$other/summary.log"
+    echo "check: Debian $other failed" >&2
+    exit 1
+  fi
+  summary=$(tail -n 1 "build/debian-$other/summary.log")
+  echo "$summary"
+  passed=$((passed + $(sed -n 's/^check [a-z]*: \([0-9]*\) passed, 0 failed$/\1/p' <<<"$summary")))
+else
+  echo "check: Debian $other is tested by the run outside this root"
+fi
 echo "check: $passed passed, 0 failed"
