@@ -17,6 +17,17 @@ cd "$(dirname "$0")/.."
 dir=$1 keyring=$2 cafile=$3
 fail() { echo "FAIL $1: $2" >&2; exit 1; }
 ok() { echo "ok   $1: $2"; }
+# The compilers that a program names as its makers ("GCC: (Debian 14.2.0-19)
+# 14.2.0"), one line.
+compilers() { grep -a -o -E 'GCC: \([^)]*\) [^[:cntrl:]]*' "$1" | sort -u | paste -sd ';'; }
+# Fails for FILE, saying so, when the released program and the rebuilt one
+# were made by different compilers: then they differ for that reason alone.
+same_compilers() {
+  local released rebuilt
+  released=$(compilers "$2") rebuilt=$(compilers "$3")
+  [[ $released == "$rebuilt" ]] ||
+    fail "$1" "made by another compiler than this machine's, so no rebuild here can match it: released ${released:-unknown}, here ${rebuilt:-unknown}; rebuild on the Debian release that docs/releases.md names"
+}
 
 for tool in gpg gpgv osslsigncode sha256sum python3; do
   command -v "$tool" >/dev/null || fail "$tool" "not installed (tools/install-deps.sh installs it)"
@@ -69,27 +80,35 @@ rebuilt_archive=${built[0]} rebuilt_zip=${built[1]} unsigned=${built[2]}
 
 [[ $(basename "$rebuilt_archive") == "$archive" ]] ||
   fail "$archive" "this machine builds $(basename "$rebuilt_archive") instead: rebuild on the architecture the archive names"
-cmp -s "$rebuilt_archive" "$dir/$archive" ||
+if ! cmp -s "$rebuilt_archive" "$dir/$archive"; then
+  mkdir "$work/released" "$work/rebuilt"
+  tar -xzf "$dir/$archive" -C "$work/released" --wildcards '*/bin/point' 2>/dev/null || true
+  tar -xzf "$rebuilt_archive" -C "$work/rebuilt" --wildcards '*/bin/point'
+  same_compilers "$archive" "$(echo "$work"/released/*/bin/point)" "$(echo "$work"/rebuilt/*/bin/point)"
   fail "$archive" "not what the checkout builds: $(cmp "$rebuilt_archive" "$dir/$archive" | sed 's/^[^ ]* [^ ]* //')"
+fi
 ok "$archive" "the checkout rebuilds it byte for byte"
+
+python3 - "$dir/$zip" "$work/released.exe" <<'PYTHON' || fail "$zip" "holds no single bin/point.exe"
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    (name,) = [n for n in z.namelist() if n.endswith("/bin/point.exe")]
+    with open(sys.argv[2], "wb") as f:
+        f.write(z.read(name))
+PYTHON
 
 # osslsigncode writes its output even when attaching fails.
 if ! osslsigncode attach-signature -sigin "$dir/$sig" -CAfile "$cafile" \
      -in "$unsigned" -out "$work/point.exe" >"$work/attach.log" 2>&1; then
+  same_compilers "$sig" "$work/released.exe" "$unsigned"
   fail "$sig" "not a signature of the rebuilt point.exe that verifies against $cafile: $(grep -m1 -iE 'mismatch|error|fail' "$work/attach.log")"
 fi
 osslsigncode verify -CAfile "$cafile" -in "$work/point.exe" >"$work/verify.log" 2>&1 ||
   fail "$sig" "the signed point.exe does not verify against $cafile"
 ok "$sig" "attached to the rebuilt point.exe, its signature verifies against $cafile"
 
-python3 - "$dir/$zip" "$work/point.exe" <<'PYTHON' || fail "$zip" "its point.exe is not the rebuilt one with point.exe.sig attached"
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z:
-    (name,) = [n for n in z.namelist() if n.endswith("/bin/point.exe")]
-    released = z.read(name)
-with open(sys.argv[2], "rb") as f:
-    sys.exit(0 if released == f.read() else 1)
-PYTHON
+cmp -s "$work/released.exe" "$work/point.exe" ||
+  fail "$zip" "its point.exe is not the rebuilt one with point.exe.sig attached"
 python3 package/replace_zip_member.py "$rebuilt_zip" /bin/point.exe "$work/point.exe" "$work/$zip"
 cmp -s "$work/$zip" "$dir/$zip" ||
   fail "$zip" "its point.exe is the signed rebuild, but the rest is not what the checkout builds"
