@@ -8,10 +8,14 @@ Usage: signing_test.py SOURCE_DIR WORK_DIR SOURCE_DATE_EPOCH VERSION
                        UNSIGNED_EXE SECOND_BUILD_EXE
 """
 
+import hashlib
+import io
 import os
+import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 import zipfile
@@ -203,6 +207,35 @@ class Signing(unittest.TestCase):
                 self.assertIn(f"FAIL {named}:", result.stderr)
                 after = {f: read(os.path.join(copy, f)) for f in os.listdir(copy)}
                 self.assertEqual(before, after, "verify-release.sh wrote into the release folder")
+
+    def test_verify_release_says_when_another_compiler_built_it(self):
+        # A release whose Linux program names another compiler than this
+        # machine's, signed as the maintainers sign: only the bytes of that
+        # name differ.
+        archive = next(n for n in os.listdir(self.release) if n.endswith(".tar.gz"))
+        with tempfile.TemporaryDirectory(dir=WORK_DIR) as copy:
+            for file in os.listdir(self.release):
+                shutil.copy(os.path.join(self.release, file), copy)
+            path = os.path.join(copy, archive)
+            with tarfile.open(os.path.join(self.release, archive)) as original, \
+                    tarfile.open(path, "w:gz", format=original.format) as changed:
+                for member in original.getmembers():
+                    data = original.extractfile(member).read() if member.isfile() else None
+                    if member.name.endswith("/bin/point"):
+                        data = re.sub(rb"(GCC: \()(.)", lambda m: m.group(1) + (b"X" if m.group(2) != b"X" else b"Y"),
+                                      data)
+                    changed.addfile(member, io.BytesIO(data) if data is not None else None)
+            sums = os.path.join(copy, "SHA256SUMS")
+            with open(sums, encoding="utf-8") as f:
+                lines = [f"{hashlib.sha256(read(path)).hexdigest()}  {archive}\n" if line.endswith(f" {archive}\n")
+                         else line for line in f]
+            with open(sums, "w", encoding="utf-8") as f:
+                f.writelines(lines)
+            run(["gpg", "--batch", "--yes", "--armor", "--local-user", "release@example.org",
+                 "--detach-sign", "--output", sums + ".asc", sums], env=self.env)
+            result = self.verify(copy)
+        self.assertNotEqual(result.returncode, 0, result.stdout)
+        self.assertIn(f"FAIL {archive}: made by another compiler than this machine's", result.stderr)
 
     def test_sign_release_refuses_and_writes_nothing(self):
         readme = os.path.join(self.tree, "README.md")
