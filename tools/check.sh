@@ -42,6 +42,22 @@ run_preset() {
   echo "== $preset: $((SECONDS - start)) s"
 }
 
+# Waits for the check running in the background as `pid`, whose output
+# goes to `log`, and adds the count of its closing line, `check NAME: N
+# passed, 0 failed`; shows the log and stops if it failed.
+collect() {
+  local pid=$1 log=$2 name=$3 count
+  if ! wait "$pid"; then
+    cat "$log"
+    echo "check: $name failed" >&2
+    exit 1
+  fi
+  tail -n 1 "$log"
+  count=$(tail -n 1 "$log" | sed -n 's/^check [a-z0-9]*: \([0-9]*\) passed, 0 failed$/\1/p')
+  [[ -n $count ]] || { echo "check: $name: no passing summary" >&2; exit 1; }
+  passed=$((passed + count))
+}
+
 run_preset debug
 run_preset release
 run_preset asan
@@ -69,27 +85,12 @@ for arch in $(awk '!/^#/ && $3 == "every-run" { print $1 }' cmake/debian-archite
   pids+=($!)
 done
 for i in "${!arches[@]}"; do
-  arch=${arches[$i]}
-  if ! wait "${pids[$i]}"; then
-    cat "build/$arch-logs/check.log"
-    echo "check: $arch failed" >&2
-    exit 1
-  fi
-  summary=$(tail -n 1 "build/$arch-logs/check.log")
-  echo "$summary"
-  passed=$((passed + $(sed -n 's/^check [a-z0-9]*: \([0-9]*\) passed, 0 failed$/\1/p' <<<"$summary")))
+  collect "${pids[$i]}" "build/${arches[$i]}-logs/check.log" "${arches[$i]}"
 done
 echo "== ${arches[*]}: $((SECONDS - start)) s"
 
 if [[ -n ${other_pid:-} ]]; then
-  if ! wait "$other_pid"; then
-    cat "build/debian-$other/summary.log"
-    echo "check: Debian $other failed" >&2
-    exit 1
-  fi
-  summary=$(tail -n 1 "build/debian-$other/summary.log")
-  echo "$summary"
-  passed=$((passed + $(sed -n 's/^check [a-z]*: \([0-9]*\) passed, 0 failed$/\1/p' <<<"$summary")))
+  collect "$other_pid" "build/debian-$other/summary.log" "Debian $other"
 else
   echo "check: Debian $other is tested by the run outside this root"
 fi
