@@ -5,16 +5,17 @@
 # A cross build that names no emulator, such as Debian's cross build of
 # the packages, runs Linux programs under qemu-user, with the target's C
 # library and loader from Debian's cross packages, /usr/TRIPLET, or else
-# from where multiarch puts them.
+# from where multiarch puts them. Without qemu-user it has no tests.
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   include(${CMAKE_CURRENT_LIST_DIR}/PlaneQemu.cmake)
   set(target ${CMAKE_CXX_LIBRARY_ARCHITECTURE})
   string(REGEX MATCH "^[^-]+" cpu "${target}")
-  plane_find_qemu_user(qemu ${cpu})
+  plane_find_qemu_user(qemu "${cpu}")
   if(NOT target OR NOT qemu)
-    message(FATAL_ERROR "The tests of a build for ${target} run under qemu-user, and there "
-      "is none for it: install qemu-user, or build without the tests "
-      "(-DBUILD_TESTING=OFF; Debian's nocheck profile)")
+    message(WARNING "The tests are left out: they run the programs built for ${target} "
+      "under qemu-user, and there is no qemu-${cpu} (Debian's qemu-user has it)")
+    set(PLANE_TESTING OFF)
+    return()
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${target})
 endif()
