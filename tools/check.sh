@@ -64,7 +64,7 @@ run_preset asan
 if [[ $host_arch == amd64 || $host_arch == i386 ]]; then
   # The Windows tests run as a newcomer first runs them: one at a time, on
   # a wine prefix made for the run.
-  rm -rf build/win32/wineprefix
+  rm -rf build/win32/wineprefix build/win32/wineprefix-winxp
   run_preset win32 1
 else
   echo "check: the Windows tests were left out: wine runs 32-bit Windows programs on amd64 and i386 only, and this machine is $host_arch"
