@@ -27,8 +27,9 @@
 #endif
 #endif
 
-// The comparisons with 0 below are exact on purpose.
-#if defined(__GNUC__)
+// The comparisons with 0 below are exact on purpose. clang-cl is Clang
+// without __GNUC__, and takes GCC's pragmas.
+#if defined(__GNUC__) || defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wfloat-equal"
 #endif
@@ -49,9 +50,10 @@ struct Point {
 
   // Returns where the point lies: 0 at the origin, 1 to 4 in the first to the
   // fourth quadrant, 5 on an axis away from the origin. Each coordinate is
-  // compared with 0 exactly; -0 counts as 0. A NaN coordinate gives 5, but
-  // under -ffinite-math-only any code, and under flush-to-zero a subnormal
-  // coordinate counts as 0.
+  // compared with 0 exactly; -0 counts as 0. A NaN coordinate gives 5, and
+  // no input but a signalling NaN raises a floating-point exception. Under
+  // -ffinite-math-only a NaN may give any code, and under flush-to-zero a
+  // subnormal coordinate may count as 0.
   PLANE_NODISCARD constexpr int quadrant() const noexcept {
     // With neither coordinate 0 nor NaN, the signs alone give the quadrant:
     // 1, plus 1 where they differ, plus 2 below the x axis. Every step is
@@ -60,31 +62,46 @@ struct Point {
     const int x_negative = negative(x);
     const int y_negative = negative(y);
     const int from_the_signs = 1 + (x_negative ^ y_negative) + 2 * y_negative;
-    const int x_zero = static_cast<int>(x == 0.0F);
-    const int y_zero = static_cast<int>(y == 0.0F);
-    const int in_no_quadrant =
-        x_zero | y_zero | static_cast<int>(x != x) | static_cast<int>(y != y);
+    const int x_zero = zero(x);
+    const int y_zero = zero(y);
+    const int in_no_quadrant = x_zero | y_zero | not_a_number(x) | not_a_number(y);
     const int origin_or_axis = (x_zero & y_zero) != 0 ? 0 : 5;
     return in_no_quadrant != 0 ? origin_or_axis : from_the_signs;
   }
 
  private:
-  // 1 where the sign of a value that is neither 0 nor NaN is negative, else 0.
-  // GCC vectorizes a loop over points only when this is the sign bit's
-  // shift; Clang's vector code is shorter with the comparison.
+  // Each returns 1 or 0, and raises no floating-point exception on any
+  // input but a signalling NaN: the sign is read from the value's bits where
+  // a constant expression can read them, as value < 0 is an ordered
+  // comparison, which signals on a quiet NaN; == is a quiet one, and so is
+  // GCC's and Clang's test for NaN, also under -fsignaling-nans, where
+  // value != value is not.
+#if defined(PLANE_HAS_BUILTIN_BIT_CAST)
+  static_assert(sizeof(unsigned int) == sizeof(float), "a float is read as an unsigned int");
   static constexpr int negative(float value) noexcept {
-#if defined(PLANE_HAS_BUILTIN_BIT_CAST) && !defined(__clang__)
-    static_assert(sizeof(unsigned int) == sizeof(float), "a float is read as an unsigned int");
     return static_cast<int>(__builtin_bit_cast(unsigned int, value) >> 31U);
+  }
 #else
-    return value < 0.0F ? 1 : 0;
+  static constexpr int negative(float value) noexcept {
+    return value == value && value < 0.0F ? 1 : 0;
+  }
+#endif
+  static constexpr int zero(float value) noexcept { return static_cast<int>(value == 0.0F); }
+  // Under -ffinite-math-only there is no NaN to test for, and Clang warns
+  // of the test.
+  static constexpr int not_a_number(float value) noexcept {
+#if (defined(__GNUC__) || defined(__clang__)) && \
+    !(defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+    return static_cast<int>(__builtin_isnan(value));
+#else
+    return static_cast<int>(value != value);
 #endif
   }
 };
 
 }  // namespace plane
 
-#if defined(__GNUC__)
+#if defined(__GNUC__) || defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 

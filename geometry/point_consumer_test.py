@@ -4,8 +4,11 @@ compiler and standard library at hand, at the compiler's own standard and
 at every standard from C++14 on, with strict warnings as errors, at two
 optimisation levels and under fast-math; runs what it builds for this
 machine. Below C++14 the first error must say which standard is needed.
+Builds the header alone with clang-cl, MSVC's dialect, at /W4 /WX. Builds
+and runs point_trap_test.cpp, with the invalid-operation trap on, with each
+compiler where it honours traps, at each vector width this machine runs.
 
-Usage: point_consumer_test.py CONSUMER_CPP INCLUDE_DIR WORK_DIR
+Usage: point_consumer_test.py CONSUMER_CPP TRAP_CPP INCLUDE_DIR WORK_DIR
 """
 import concurrent.futures
 import itertools
@@ -30,29 +33,67 @@ OPTIMISATIONS = ["-O0", "-O2"]
 FAST_MATH = [["-ffast-math", "-O2"], ["-ffast-math", "-O3"], ["-ffinite-math-only", "-O2"]]
 
 
+# The compilers that honour floating-point traps with these flags: g++ by
+# default, and with signalling NaNs apart; clang++ when told to.
+TRAPPING = [
+    ("g++", ["g++"]),
+    ("g++ -fsignaling-nans", ["g++", "-fsignaling-nans"]),
+    ("clang++ -ffp-exception-behavior=maytrap", ["clang++", "-ffp-exception-behavior=maytrap"]),
+    ("clang++ -ffp-exception-behavior=strict", ["clang++", "-ffp-exception-behavior=strict"]),
+]
+# The vector widths to build the trap test for, each where the machine runs
+# it: (its flag, the CPU flag it needs).
+WIDTHS = [(None, None), ("-march=x86-64-v3", "avx2"), ("-march=x86-64-v4", "avx512f")]
+# MSVC's warning level and its standards, as clang-cl takes them.
+CLANG_CL = ["clang++", "--driver-mode=cl"]
+CL_STANDARDS = ["c++14", "c++17", "c++latest"]
+# What marks WORK_DIR as this script's own, to be emptied on the next run.
+MARK = ".point_consumer_test"
+
+
+def cpu_flags():
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as f:
+            return set(next((l for l in f if l.startswith("flags")), "").split())
+    except OSError:
+        return set()
+
+
 def rows():
-    """Yields (label, command, runs, must_fail) for every build to try."""
+    """Yields (label, command, flags, source, runs, must_fail) for every
+    build to try; source is "consumer", "trap" or "header"."""
     for name, command, newest, native in COMPILERS:
         standards = [None, "c++14", "c++17", "c++20", newest]
         for standard, level in itertools.product(standards, OPTIMISATIONS):
             flags = ([f"-std={standard}"] if standard else []) + [level]
-            yield name, command, flags + WARNINGS, native, False
+            yield name, command, flags + WARNINGS, "consumer", native, False
         if native:
             for flags in FAST_MATH:
-                yield name, command, flags + WARNINGS, True, False
-        yield name, command, ["-std=c++11"], False, True
+                yield name, command, flags + WARNINGS, "consumer", True, False
+        yield name, command, ["-std=c++11"], "consumer", False, True
+    for standard in CL_STANDARDS:
+        yield "clang-cl", CLANG_CL, ["/W4", "/WX", "-Wfloat-equal", f"/std:{standard}"], "header", False, False
+    available = cpu_flags()
+    for (name, command), level, (width, needs) in itertools.product(TRAPPING, ["-O0", "-O2", "-O3"], WIDTHS):
+        # Unoptimised code has no vectors to widen.
+        if (needs is None or needs in available) and not (level == "-O0" and width):
+            flags = [level] + ([width] if width else [])
+            yield name, command, flags, "trap", True, False
 
 
-def build_and_run(index, row, consumer, include_dir, work_dir):
-    name, command, flags, runs, must_fail = row
-    label = " ".join([name] + [f for f in flags if f not in WARNINGS])
+def build_and_run(index, row, sources, include_dir, work_dir):
+    name, command, flags, source, runs, must_fail = row
+    label = " ".join([name] + [f for f in flags if f not in WARNINGS] + ([source] if source != "consumer" else []))
     if shutil.which(command[0]) is None:
         return False, f"FAIL {label}: {command[0]} is not installed"
     output = work_dir / f"consumer_{index}"
-    compile_only = [] if runs else ["-c"]
-    result = subprocess.run(
-        command + flags + compile_only + ["-I", str(include_dir), str(consumer), "-o", str(output)],
-        capture_output=True, text=True, check=False)
+    if command == CLANG_CL:
+        # After "--", a path that starts with "/" is not read as an option.
+        arguments = ["/c", f"/I{include_dir}", f"/Fo{output}.obj", "--", str(sources[source])]
+    else:
+        compile_only = [] if runs else ["-c"]
+        arguments = compile_only + ["-I", str(include_dir), str(sources[source]), "-o", str(output)]
+    result = subprocess.run(command + flags + arguments, capture_output=True, text=True, check=False)
     if must_fail:
         errors = [line for line in result.stderr.splitlines() if "error" in line]
         if result.returncode != 0 and errors and "needs C++14" in errors[0]:
@@ -63,6 +104,8 @@ def build_and_run(index, row, consumer, include_dir, work_dir):
         return False, f"FAIL {label}:\n{result.stderr}"
     if runs:
         run = subprocess.run([str(output)], capture_output=True, text=True, check=False)
+        if run.returncode < 0:
+            return False, f"FAIL {label}: killed by signal {-run.returncode}\n{run.stdout}"
         if run.returncode != 0:
             return False, f"FAIL {label}: exit {run.returncode}\n{run.stdout}"
         return True, f"ok   {label}: built and ran"
@@ -70,13 +113,25 @@ def build_and_run(index, row, consumer, include_dir, work_dir):
 
 
 def main():
-    consumer, include_dir, work_dir = (pathlib.Path(a) for a in sys.argv[1:4])
+    if len(sys.argv) != 5:
+        sys.exit(f"usage: {sys.argv[0]} CONSUMER_CPP TRAP_CPP INCLUDE_DIR WORK_DIR")
+    consumer, trap, include_dir, work_dir = (pathlib.Path(a) for a in sys.argv[1:5])
+    if work_dir.exists() and any(work_dir.iterdir()) and not (work_dir / MARK).exists():
+        sys.exit(f"{work_dir} holds files this script did not write: give it a folder of its own")
     shutil.rmtree(work_dir, ignore_errors=True)
     work_dir.mkdir(parents=True)
+    (work_dir / MARK).touch()
+    # The header alone, with no standard library, which clang-cl has not.
+    header = work_dir / "header_only.cpp"
+    header.write_text("#include <geometry/point.hpp>\n"
+                      "static_assert(plane::Point{-1.0F, 2.0F}.quadrant() == 2, \"\");\n"
+                      "int classify(float x, float y) { return plane::Point{x, y}.quadrant(); }\n",
+                      encoding="utf-8")
+    sources = {"consumer": consumer, "trap": trap, "header": header}
     all_rows = list(rows())
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
         results = list(pool.map(
-            lambda item: build_and_run(item[0], item[1], consumer, include_dir, work_dir),
+            lambda item: build_and_run(item[0], item[1], sources, include_dir, work_dir),
             enumerate(all_rows)))
     for _, line in results:
         print(line)
