@@ -239,9 +239,15 @@ class Signing(unittest.TestCase):
 
     def test_sign_release_refuses_and_writes_nothing(self):
         readme = os.path.join(self.tree, "README.md")
+        # A build folder that cannot be made, as a file stands in its way.
+        blocked = os.path.join(WORK_DIR, "a file, not a folder")
+        with open(blocked, "w", encoding="utf-8") as f:
+            f.write("in the way\n")
         cases = [
             ("without keys", without_keys(), None, "PLANE_SIGN_CERT"),
             ("with a change not committed", self.env, readme, "not committed"),
+            ("when the release build fails", dict(self.env, PLANE_RELEASE_WORK=os.path.join(blocked, "build")),
+             None, "the release build failed"),
         ]
         for name, env, changed, said in cases:
             with self.subTest(name):

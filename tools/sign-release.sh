@@ -48,8 +48,8 @@ staging=$(mktemp -d "${TMPDIR:-/tmp}/plane-sign.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
 work=${PLANE_RELEASE_WORK:-$staging/build}
 mapfile -t built < <(tools/build-release.sh "$work")
-archive=${built[0]} zip=${built[1]} unsigned=${built[2]}
 [[ ${#built[@]} -eq 3 ]] || fail "the release build failed; nothing was written"
+archive=${built[0]} zip=${built[1]} unsigned=${built[2]}
 
 out=$staging/out
 mkdir "$out"
