@@ -32,9 +32,16 @@ for config in debug release; do
     settings=(-DCMAKE_BUILD_TYPE=Release -DPLANE_STATIC_PROGRAM=ON -DPLANE_RELOCATABLE_PKGCONFIG=ON)
   fi
   echo "== $arch $config"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
-    -DPLANE_TARGET_TRIPLET="$triplet" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${settings[@]}" | grep '^-- point is' || true
+  mkdir -p "$dir"
+  # Only the line that says how the program is linked, unless it fails.
+  if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
+      -DPLANE_TARGET_TRIPLET="$triplet" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${settings[@]}" >"$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log" >&2
+    echo "check $arch: $config: configure failed" >&2
+    exit 1
+  fi
+  grep '^-- point is' "$dir/configure.log" || true
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 --no-tests=error |
     tee "$dir/ctest.log"
