@@ -1,5 +1,6 @@
 // A point in the Cartesian plane, held as two single-precision coordinates,
-// and the classification of where it lies. Needs C++14 or later.
+// the classification of where it lies, and of a batch of points at once.
+// Needs C++14 or later.
 #ifndef PLANE_GEOMETRY_POINT_HPP_
 #define PLANE_GEOMETRY_POINT_HPP_
 
@@ -24,6 +25,18 @@
 #if defined(__has_builtin)
 #if __has_builtin(__builtin_bit_cast)
 #define PLANE_HAS_BUILTIN_BIT_CAST 1  // NOLINT(cppcoreguidelines-macro-usage)
+#endif
+#if __has_builtin(__builtin_shufflevector) && __has_builtin(__builtin_bit_cast) && \
+    (defined(__GNUC__) || defined(__clang__)) && (defined(__SSE2__) || defined(__ARM_NEON))
+// GCC's and Clang's vectors, as wide as the vector instructions that the
+// target is compiled for: SSE2, AVX, AVX-512 or NEON.
+#if defined(__AVX512F__)
+#define PLANE_VECTOR_POINTS 16  // NOLINT(cppcoreguidelines-macro-usage)
+#elif defined(__AVX__)
+#define PLANE_VECTOR_POINTS 8  // NOLINT(cppcoreguidelines-macro-usage)
+#else
+#define PLANE_VECTOR_POINTS 4  // NOLINT(cppcoreguidelines-macro-usage)
+#endif
 #endif
 #endif
 
@@ -99,12 +112,88 @@ struct Point {
   }
 };
 
+#if defined(PLANE_VECTOR_POINTS)
+namespace detail {
+
+// NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+using Floats = float __attribute__((vector_size(PLANE_VECTOR_POINTS * sizeof(float))));
+using Ints = int __attribute__((vector_size(PLANE_VECTOR_POINTS * sizeof(int))));
+
+// The codes of PLANE_VECTOR_POINTS points, as quadrant() gives them, with
+// its tests made on whole vectors: each mask is -1 where it holds. == and
+// != are quiet comparisons, so that a quiet NaN raises no exception.
+inline Ints quadrants_of(Floats x, Floats y) noexcept {
+  const Floats zero = {};
+  const Ints x_negative = __builtin_bit_cast(Ints, x) >> 31;
+  const Ints y_negative = __builtin_bit_cast(Ints, y) >> 31;
+  const Ints x_zero = x == zero;
+  const Ints y_zero = y == zero;
+  const Ints in_no_quadrant = x_zero | y_zero | (x != x) | (y != y);
+  const Ints from_the_signs = 1 - (x_negative ^ y_negative) - 2 * y_negative;
+  return in_no_quadrant != 0 ? ~(x_zero & y_zero) & 5 : from_the_signs;
+}
+
+// Classifies PLANE_VECTOR_POINTS points, read as two vectors of x, y pairs.
+// Their x and y are taken apart within each 128-bit lane, as the shuffles
+// of every width do it, and the codes are put back in the points' order
+// once.
+inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
+  Floats low;
+  Floats high;
+  __builtin_memcpy(&low, points, sizeof low);
+  __builtin_memcpy(&high, points + PLANE_VECTOR_POINTS / 2, sizeof high);
+#if PLANE_VECTOR_POINTS == 4
+  const Floats x = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+  const Floats y = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+  const Ints code = quadrants_of(x, y);
+#elif PLANE_VECTOR_POINTS == 8
+  const Floats x = __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14);
+  const Floats y = __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
+  const Ints lanes = quadrants_of(x, y);
+  const Ints code = __builtin_shufflevector(lanes, lanes, 0, 1, 4, 5, 2, 3, 6, 7);
+#else
+  const Floats x =
+      __builtin_shufflevector(low, high, 0, 2, 16, 18, 4, 6, 20, 22, 8, 10, 24, 26, 12, 14, 28, 30);
+  const Floats y =
+      __builtin_shufflevector(low, high, 1, 3, 17, 19, 5, 7, 21, 23, 9, 11, 25, 27, 13, 15, 29, 31);
+  const Ints lanes = quadrants_of(x, y);
+  const Ints code =
+      __builtin_shufflevector(lanes, lanes, 0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+#endif
+  __builtin_memcpy(codes, &code, sizeof code);
+}
+// NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+
+}  // namespace detail
+#endif
+
+// Writes the code of each point of [first, last), as quadrant() gives it, to
+// the ints from out on, and returns the end of what it wrote, as
+// std::transform does. out must have room for last - first ints; neither
+// pointer needs any alignment. Classifies as many points at once as the
+// vector instructions that the target is compiled for hold.
+inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
+  // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+#if defined(PLANE_VECTOR_POINTS)
+  for (; last - first >= PLANE_VECTOR_POINTS;
+       first += PLANE_VECTOR_POINTS, out += PLANE_VECTOR_POINTS) {
+    detail::quadrants_of_vectors(first, out);
+  }
+#endif
+  for (; first != last; ++first, ++out) {
+    *out = first->quadrant();
+  }
+  return out;
+  // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+}
+
 }  // namespace plane
 
 #if defined(__GNUC__) || defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
+#undef PLANE_VECTOR_POINTS
 #undef PLANE_HAS_BUILTIN_BIT_CAST
 #undef PLANE_NODISCARD
 #undef PLANE_CPLUSPLUS

@@ -1,14 +1,16 @@
-// Classifying a batch of points with Point::quadrant, beside the least a
-// batch loop costs (reading every point and writing an int for it), beside
-// the position table's rows tested one after the other, and beside kernels
-// written by hand with the SSE2 and AVX2 instructions, which show how far the
-// compiler's code is from what the instruction set allows.
+// Classifying a batch of points with plane::quadrants and with a loop over
+// Point::quadrant, beside the least a batch loop costs (reading every point
+// and writing an int for it), beside the position table's rows tested one
+// after the other, and beside kernels written by hand with the SSE2, AVX2
+// and AVX-512 instructions, which show how far the compiler's code is from
+// what the instruction set allows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <random>
 #include <vector>
@@ -147,6 +149,41 @@ __attribute__((target("avx2"))) void avx2_kernel(const Point* points, int* codes
     codes[i] = points[i].quadrant();
   }
 }
+
+// Sixteen points at a time, with AVX-512's mask registers: x and y apart
+// within each 128-bit lane, the codes put in order with one permutation.
+__attribute__((target("avx512f"))) void avx512_kernel(const Point* points, int* codes,
+                                                      std::size_t count) {
+  const __m512 zero = _mm512_setzero_ps();
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i two = _mm512_set1_epi32(2);
+  const __m512i five = _mm512_set1_epi32(5);
+  const __m512i order = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512 low = _mm512_loadu_ps(&points[i].x);
+    const __m512 high = _mm512_loadu_ps(&points[i + 8].x);
+    const __m512 x = _mm512_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m512 y = _mm512_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    const __mmask16 x_negative = _mm512_cmp_ps_mask(x, zero, _CMP_LT_OQ);
+    const __mmask16 y_negative = _mm512_cmp_ps_mask(y, zero, _CMP_LT_OQ);
+    const auto in_quadrant = static_cast<__mmask16>(_mm512_cmp_ps_mask(x, zero, _CMP_NEQ_OQ) &
+                                                    _mm512_cmp_ps_mask(y, zero, _CMP_NEQ_OQ));
+    const auto origin = static_cast<__mmask16>(_mm512_cmp_ps_mask(x, zero, _CMP_EQ_OQ) &
+                                               _mm512_cmp_ps_mask(y, zero, _CMP_EQ_OQ));
+    __m512i from_the_signs =
+        _mm512_mask_add_epi32(one, static_cast<__mmask16>(x_negative ^ y_negative), one, one);
+    from_the_signs = _mm512_mask_add_epi32(from_the_signs, y_negative, from_the_signs, two);
+    const __m512i off_the_quadrants = _mm512_maskz_mov_epi32(static_cast<__mmask16>(~origin), five);
+    const __m512i code = _mm512_mask_mov_epi32(off_the_quadrants, in_quadrant, from_the_signs);
+    // The masked form: GCC 12 takes the plain one's undefined source for
+    // an uninitialized value.
+    _mm512_storeu_si512(codes + i, _mm512_mask_permutexvar_epi32(code, 0xFFFF, order, code));
+  }
+  for (; i < count; ++i) {
+    codes[i] = points[i].quadrant();
+  }
+}
 // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers)
 
 // Runs a hand-written kernel over the batch, once its codes are checked
@@ -184,6 +221,17 @@ void classify_batch(benchmark::State& state, Classify classify) {
   count_points(state, points.size());
 }
 
+void BM_Quadrants(benchmark::State& state) {
+  const std::vector<Point>& points = sample_points(state.range(0));
+  std::vector<int> codes(points.size());
+  for (auto _ : state) {
+    quadrants(points.data(), std::next(points.data(), static_cast<std::ptrdiff_t>(points.size())),
+              codes.data());
+    benchmark::DoNotOptimize(codes.data());
+    benchmark::ClobberMemory();
+  }
+  count_points(state, points.size());
+}
 void BM_PointQuadrant(benchmark::State& state) {
   classify_batch(state, [](const Point& p) { return p.quadrant(); });
 }
@@ -209,6 +257,13 @@ void BM_HandWrittenAvx2(benchmark::State& state) {
   }
   kernel_batch(state, avx2_kernel);
 }
+void BM_HandWrittenAvx512(benchmark::State& state) {
+  if (!__builtin_cpu_supports("avx512f")) {
+    state.SkipWithError("skipped: this CPU has no AVX-512");
+    return;
+  }
+  kernel_batch(state, avx512_kernel);
+}
 #endif
 
 void batch_sizes(benchmark::internal::Benchmark* benchmark) {
@@ -218,12 +273,14 @@ void batch_sizes(benchmark::internal::Benchmark* benchmark) {
       ->Arg(kPastTheCaches);
 }
 
+BENCHMARK(BM_Quadrants)->Apply(batch_sizes);
 BENCHMARK(BM_PointQuadrant)->Apply(batch_sizes);
 BENCHMARK(BM_ReadAndWrite)->Apply(batch_sizes);
 BENCHMARK(BM_EarlyReturns)->Apply(batch_sizes);
 #if defined(PLANE_X86_KERNELS)
 BENCHMARK(BM_HandWrittenSse2)->Apply(batch_sizes);
 BENCHMARK(BM_HandWrittenAvx2)->Apply(batch_sizes);
+BENCHMARK(BM_HandWrittenAvx512)->Apply(batch_sizes);
 #endif
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <limits>
+#include <numeric>
 #include <ostream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace plane {
 namespace {
@@ -126,6 +129,57 @@ TEST(PointTest, GivesTheTableResultForEveryPairOfSpecialValues) {
   for (const float x : specials) {
     for (const float y : specials) {
       EXPECT_EQ(Point(x, y).quadrant(), first_row_that_holds(x, y)) << "(" << x << ", " << y << ")";
+    }
+  }
+}
+
+// quadrants over count points from start, into codes from offset: the codes
+// are quadrant's, the end is the end of what it wrote, and nothing else is
+// touched.
+::testing::AssertionResult classifies_batch(const std::vector<Point>& points, std::size_t start,
+                                            std::size_t count, std::size_t offset) {
+  constexpr int kUntouched = -1;
+  std::vector<int> codes(offset + count + 1, kUntouched);
+  const Point* const first = &points[start];
+  int* const out = &codes[offset];
+  const auto length = static_cast<std::ptrdiff_t>(count);
+  if (quadrants(first, std::next(first, length), out) != std::next(out, length)) {
+    return ::testing::AssertionFailure() << "the end is not that of what it wrote";
+  }
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const bool written = i >= offset && i < offset + count;
+    const int expected = written ? points[start + i - offset].quadrant() : kUntouched;
+    if (codes[i] != expected) {
+      return ::testing::AssertionFailure()
+             << "code " << i << " is " << codes[i] << ", not " << expected;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// quadrants over every pair of special values, from every start within a
+// vector's width, for every short length and to the end, into codes at
+// every offset within a vector.
+TEST(PointTest, QuadrantsGivesEachPointsCodeForAnyLengthAndAlignment) {
+  const std::array specials{0.0F,        -0.0F, kMinSubnormal, -kMinSubnormal, kMinNormal,
+                            -kMinNormal, 1.0F,  -1.0F,         kMax,           -kMax,
+                            kInf,        -kInf, kNaN,          -kNaN};
+  std::vector<Point> points;
+  for (const float x : specials) {
+    for (const float y : specials) {
+      points.emplace_back(x, y);
+    }
+  }
+  const std::size_t widest = 16;
+  for (std::size_t start = 0; start < widest; ++start) {
+    std::vector<std::size_t> counts(3 * widest);
+    std::iota(counts.begin(), counts.end(), std::size_t{0});
+    counts.push_back(points.size() - start);
+    for (const std::size_t count : counts) {
+      for (std::size_t offset = 0; offset < 4; ++offset) {
+        ASSERT_TRUE(classifies_batch(points, start, count, offset))
+            << count << " points from " << start << ", written from " << offset;
+      }
     }
   }
 }

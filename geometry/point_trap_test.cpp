@@ -1,12 +1,14 @@
 // quadrant() with the invalid-operation trap on, as numerical code turns it
 // on to catch its first NaN: quiet NaNs, infinities, zeros and subnormals
-// are classified one call at a time and in a loop over a batch, which the
-// compiler vectorizes, and none may raise SIGFPE. Exits 1 on a wrong code.
+// are classified one call at a time, in a loop over a batch, which the
+// compiler vectorizes, and by plane::quadrants, and none may raise SIGFPE.
+// Exits 1 on a wrong code.
 #include <algorithm>
 #include <array>
 #include <cfenv>
 #include <cstddef>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -76,7 +78,15 @@ int main() {
   std::transform(points.begin(), points.end(), looped.begin(),
                  [](const plane::Point& point) { return point.quadrant(); });
 
-  const bool right = called == expected && looped == expected;
+  std::vector<int> batched(points.size());
+  plane::quadrants(points.data(),
+                   std::next(points.data(), static_cast<std::ptrdiff_t>(points.size())),
+                   batched.data());
+
+  const bool right = called == expected && looped == expected && batched == expected;
+  if (batched != expected) {
+    std::cout << "by quadrants: wrong codes\n";
+  }
   if (called != expected) {
     std::cout << "one point at a time: wrong codes\n";
   }
