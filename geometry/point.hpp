@@ -175,8 +175,15 @@ inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
   // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
 #if defined(PLANE_VECTOR_POINTS)
-  for (; last - first >= PLANE_VECTOR_POINTS;
-       first += PLANE_VECTOR_POINTS, out += PLANE_VECTOR_POINTS) {
+  // Two vectors' worth at a time, which keeps the instructions of one
+  // vector busy while the next one's are waited for.
+  using Offset = decltype(last - first);
+  constexpr Offset kVector = PLANE_VECTOR_POINTS;
+  for (; last - first >= 2 * kVector; first += 2 * kVector, out += 2 * kVector) {
+    detail::quadrants_of_vectors(first, out);
+    detail::quadrants_of_vectors(first + kVector, out + kVector);
+  }
+  for (; last - first >= kVector; first += kVector, out += kVector) {
     detail::quadrants_of_vectors(first, out);
   }
 #endif
