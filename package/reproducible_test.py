@@ -12,9 +12,10 @@ test, builds the program alone and packages it. Where two files differ, the
 test names them and says what differs: for an archive, the first member
 that differs and how.
 
-Usage: reproducible_test.py CMAKE CPACK SOURCE_DIR BUILD_DIR WORK_DIR PROGRAM
+Usage: reproducible_test.py CMAKE CPACK SOURCE_DIR BUILD_DIR WORK_DIR PROGRAM EPOCH
        [CMAKE_ARGUMENT...]
-PROGRAM is the program's path in a build folder, such as app/point.
+PROGRAM is the program's path in a build folder, such as app/point; EPOCH
+the time the build was configured to give the release files.
 """
 
 import hashlib
@@ -33,8 +34,8 @@ import zipfile
 
 from source_tree import export
 
-CMAKE, CPACK, SOURCE_DIR, BUILD_DIR, WORK_DIR, PROGRAM = sys.argv[1:7]
-CMAKE_ARGUMENTS = sys.argv[7:]
+CMAKE, CPACK, SOURCE_DIR, BUILD_DIR, WORK_DIR, PROGRAM, EPOCH = sys.argv[1:8]
+CMAKE_ARGUMENTS = sys.argv[8:]
 
 # Everything about the second build that must not reach a release file.
 ELSEWHERE = {
@@ -68,15 +69,10 @@ def read(path):
 
 
 def expected_time():
-    """The time the release files carry: SOURCE_DATE_EPOCH, else the last
-    commit's."""
-    if "SOURCE_DATE_EPOCH" in os.environ:
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    commit = subprocess.run(
-        ["git", "-C", SOURCE_DIR, "log", "-1", "--format=%ct"],
-        capture_output=True, text=True, check=True,
-    )
-    return int(commit.stdout)
+    """The time the release files carry: the one the build was configured
+    with (SOURCE_DATE_EPOCH, the last commit's, or the CHANGELOG's where the
+    tree has no git history)."""
+    return int(EPOCH)
 
 
 def another_user():
