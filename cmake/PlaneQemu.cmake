@@ -1,10 +1,12 @@
-# plane_find_qemu_user(RESULT CPU): the qemu-user program that runs Linux
-# programs for the processor CPU, as the target's GNU triplet names it
-# (aarch64, arm, s390x, powerpc64le, mips64el, ...), in RESULT;
-# RESULT-NOTFOUND if there is none.
+# plane_qemu_emulator(RESULT TRIPLET): the command that runs Linux programs
+# built for the GNU triplet TRIPLET (aarch64-linux-gnu, arm-linux-gnueabihf,
+# ...) under qemu-user, in RESULT, or RESULT-NOTFOUND if there is no
+# qemu-user for it. The target's C library and loader come from Debian's
+# cross packages, /usr/TRIPLET, or else from where multiarch puts them.
 include_guard(GLOBAL)
 
-function(plane_find_qemu_user result cpu)
+function(plane_qemu_emulator result triplet)
+  string(REGEX MATCH "^[^-]+" cpu "${triplet}")
   # qemu-user names some processors otherwise.
   set(qemu_cpu ${cpu})
   if(cpu MATCHES "^i[3-6]86$")
@@ -16,5 +18,9 @@ function(plane_find_qemu_user result cpu)
   endif()
   find_program(PLANE_QEMU NAMES qemu-${qemu_cpu} qemu-${qemu_cpu}-static
     DOC "qemu-user, which runs the target's programs")
-  set(${result} ${PLANE_QEMU} PARENT_SCOPE)
+  if(PLANE_QEMU)
+    set(${result} ${PLANE_QEMU} -L /usr/${triplet} PARENT_SCOPE)
+  else()
+    set(${result} ${result}-NOTFOUND PARENT_SCOPE)
+  endif()
 endfunction()

@@ -3,21 +3,19 @@
 # all of them share one prepared wine prefix and one running wineserver.
 
 # A cross build that names no emulator, such as Debian's cross build of
-# the packages, runs Linux programs under qemu-user, with the target's C
-# library and loader from Debian's cross packages, /usr/TRIPLET, or else
-# from where multiarch puts them. Without qemu-user it has no tests.
+# the packages, runs Linux programs under qemu-user; without qemu-user it
+# has no tests.
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   include(${CMAKE_CURRENT_LIST_DIR}/PlaneQemu.cmake)
   set(target ${CMAKE_CXX_LIBRARY_ARCHITECTURE})
-  string(REGEX MATCH "^[^-]+" cpu "${target}")
-  plane_find_qemu_user(qemu "${cpu}")
-  if(NOT target OR NOT qemu)
+  plane_qemu_emulator(emulator "${target}")
+  if(NOT target OR NOT emulator)
     message(WARNING "The tests are left out: they run the programs built for ${target} "
-      "under qemu-user, and there is no qemu-${cpu} (Debian's qemu-user has it)")
+      "under qemu-user, and there is none for it (Debian's qemu-user has it)")
     set(PLANE_TESTING OFF)
     return()
   endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${target})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${emulator})
 endif()
 
 if(CMAKE_CROSSCOMPILING)

@@ -22,9 +22,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 include(${CMAKE_CURRENT_LIST_DIR}/PlaneQemu.cmake)
-plane_find_qemu_user(qemu ${cpu})
-if(NOT qemu)
+plane_qemu_emulator(CMAKE_CROSSCOMPILING_EMULATOR ${triple})
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "No qemu-user program for ${cpu} (tools/install-deps.sh installs qemu-user)")
 endif()
-# The target's C library and loader, for what is linked dynamically.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${triple})
