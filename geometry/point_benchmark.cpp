@@ -185,9 +185,22 @@ __attribute__((target("avx512f"))) void avx512_kernel(const Point* points, int* 
   }
 }
 // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers)
+#endif
 
-// Runs a hand-written kernel over the batch, once its codes are checked
-// against quadrant's.
+// Times `run`, which writes the batch's codes, each iteration reading all
+// the points and writing all the codes.
+template <typename Run>
+void time_batch(benchmark::State& state, std::size_t batch_size, int* codes, Run run) {
+  for (auto _ : state) {
+    run();
+    benchmark::DoNotOptimize(codes);
+    benchmark::ClobberMemory();
+  }
+  count_points(state, batch_size);
+}
+
+// Runs a batch function (points, codes, count), quadrants or a hand-written
+// kernel, over the batch, once its codes are checked against quadrant's.
 template <typename Kernel>
 void kernel_batch(benchmark::State& state, Kernel kernel) {
   const std::vector<Point>& points = sample_points(state.range(0));
@@ -197,40 +210,25 @@ void kernel_batch(benchmark::State& state, Kernel kernel) {
                  [](const Point& p) { return p.quadrant(); });
   kernel(points.data(), codes.data(), points.size());
   if (codes != expected) {
-    state.SkipWithError("the kernel's codes differ from quadrant's");
+    state.SkipWithError("the batch's codes differ from quadrant's");
     return;
   }
-  for (auto _ : state) {
-    kernel(points.data(), codes.data(), points.size());
-    benchmark::DoNotOptimize(codes.data());
-    benchmark::ClobberMemory();
-  }
-  count_points(state, points.size());
+  time_batch(state, points.size(), codes.data(),
+             [&] { kernel(points.data(), codes.data(), points.size()); });
 }
-#endif
 
 template <typename Classify>
 void classify_batch(benchmark::State& state, Classify classify) {
   const std::vector<Point>& points = sample_points(state.range(0));
   std::vector<int> codes(points.size());
-  for (auto _ : state) {
-    std::transform(points.begin(), points.end(), codes.begin(), classify);
-    benchmark::DoNotOptimize(codes.data());
-    benchmark::ClobberMemory();
-  }
-  count_points(state, points.size());
+  time_batch(state, points.size(), codes.data(),
+             [&] { std::transform(points.begin(), points.end(), codes.begin(), classify); });
 }
 
 void BM_Quadrants(benchmark::State& state) {
-  const std::vector<Point>& points = sample_points(state.range(0));
-  std::vector<int> codes(points.size());
-  for (auto _ : state) {
-    quadrants(points.data(), std::next(points.data(), static_cast<std::ptrdiff_t>(points.size())),
-              codes.data());
-    benchmark::DoNotOptimize(codes.data());
-    benchmark::ClobberMemory();
-  }
-  count_points(state, points.size());
+  kernel_batch(state, [](const Point* points, int* codes, std::size_t count) {
+    quadrants(points, std::next(points, static_cast<std::ptrdiff_t>(count)), codes);
+  });
 }
 void BM_PointQuadrant(benchmark::State& state) {
   classify_batch(state, [](const Point& p) { return p.quadrant(); });
