@@ -126,6 +126,10 @@ class Signing(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.keys, ignore_errors=True)
 
+    def copy_release(self, folder):
+        for file in os.listdir(self.release):
+            shutil.copy(os.path.join(self.release, file), folder)
+
     def verify(self, release, keyring=None):
         return subprocess.run(
             [os.path.join(self.tree, "tools", "verify-release.sh"), release,
@@ -193,8 +197,7 @@ class Signing(unittest.TestCase):
         ]
         for name, flipped, keyring, named in cases:
             with self.subTest(name), tempfile.TemporaryDirectory(dir=WORK_DIR) as copy:
-                for file in os.listdir(self.release):
-                    shutil.copy(os.path.join(self.release, file), copy)
+                self.copy_release(copy)
                 if flipped:
                     path = os.path.join(copy, flipped)
                     data = bytearray(read(path))
@@ -214,8 +217,7 @@ class Signing(unittest.TestCase):
         # name differ.
         archive = next(n for n in os.listdir(self.release) if n.endswith(".tar.gz"))
         with tempfile.TemporaryDirectory(dir=WORK_DIR) as copy:
-            for file in os.listdir(self.release):
-                shutil.copy(os.path.join(self.release, file), copy)
+            self.copy_release(copy)
             path = os.path.join(copy, archive)
             with tarfile.open(os.path.join(self.release, archive)) as original, \
                     tarfile.open(path, "w:gz", format=original.format) as changed:
