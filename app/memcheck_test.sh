@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Usage: memcheck_test.sh PROGRAM
+# (valgrind is $VALGRIND, the one on PATH by default)
 # Runs PROGRAM under valgrind's memcheck on good and bad input; fails on any
 # error memcheck reports, a leak of any kind included.
 set -euo pipefail
@@ -8,7 +9,7 @@ errors=0
 
 check() {
   local name=$1 input=$2 out
-  if ! out=$(printf '%s' "$input" | valgrind -q --error-exitcode=99 --leak-check=full \
+  if ! out=$(printf '%s' "$input" | "${VALGRIND:-valgrind}" -q --error-exitcode=99 --leak-check=full \
       --show-leak-kinds=all --errors-for-leak-kinds=all --track-origins=yes "$program"); then
     echo "memcheck: errors with $name input" >&2
     errors=$((errors + 1))

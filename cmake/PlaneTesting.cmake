@@ -12,15 +12,13 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR AND CMAKE_SYSTEM_N
   if(NOT target OR NOT emulator)
     message(WARNING "The tests are left out: they run the programs built for ${target} "
       "under qemu-user, and there is none for it (Debian's qemu-user has it)")
-    set(PLANE_TESTING OFF)
+    set(PLANE_BUILD_TESTING OFF)
     return()
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR ${emulator})
 endif()
 
 if(CMAKE_CROSSCOMPILING)
-  set(PLANE_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
-    "GoogleTest sources, built for the target")
   # GoogleTest's own options, set for its folder alone and kept out of the
   # cache of whatever project plane is built in.
   set(CMAKE_POLICY_DEFAULT_CMP0077 NEW)

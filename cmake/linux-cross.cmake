@@ -1,13 +1,24 @@
 # Linux programs for another architecture, from Debian's cross compilers
 # (g++-<triplet>), run under qemu-user wherever the build runs them.
-# PLANE_TARGET_TRIPLET names the target, as Debian's cross packages do:
-# aarch64-linux-gnu, arm-linux-gnueabihf, s390x-linux-gnu and so on.
-set(PLANE_TARGET_TRIPLET "" CACHE STRING "The GNU triplet of the target")
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PLANE_TARGET_TRIPLET)
-if(NOT PLANE_TARGET_TRIPLET)
-  message(FATAL_ERROR "linux-cross.cmake needs -DPLANE_TARGET_TRIPLET=<triplet>, such as aarch64-linux-gnu")
+# PLANE_TARGET_ARCH names the target as Debian does (arm64, armhf, s390x
+# and the others of debian-architectures.txt beside this file).
+set(PLANE_TARGET_ARCH "" CACHE STRING "The Debian architecture of the target")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PLANE_TARGET_ARCH)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/debian-architectures.txt lines REGEX "^[a-z0-9]+ ")
+set(triple "")
+set(known "")
+foreach(line IN LISTS lines)
+  string(REGEX MATCH "^([a-z0-9]+) ([^ ]+)" _ "${line}")
+  list(APPEND known ${CMAKE_MATCH_1})
+  if(CMAKE_MATCH_1 STREQUAL PLANE_TARGET_ARCH)
+    set(triple ${CMAKE_MATCH_2})
+  endif()
+endforeach()
+if(NOT triple)
+  list(JOIN known ", " known)
+  message(FATAL_ERROR "linux-cross.cmake needs PLANE_TARGET_ARCH, one of ${known} "
+    "(PLANE_ARCH=arm64 cmake --preset cross-debug); it is \"${PLANE_TARGET_ARCH}\"")
 endif()
-set(triple ${PLANE_TARGET_TRIPLET})
 
 string(REGEX MATCH "^[^-]+" cpu ${triple})
 set(CMAKE_SYSTEM_NAME Linux)

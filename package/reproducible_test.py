@@ -7,13 +7,12 @@ be had), and by another user (nobody when run as root; otherwise root in a
 user namespace of its own).
 
 The first build is the one under test; its packages are made again into a
-folder of the test's own. The second is configured like it, with nothing to
-test, builds the program alone and packages it. Where two files differ, the
+folder of the test's own. The second is configured with PRESET, the preset
+that makes the same files with nothing to test, and packages them. Where two files differ, the
 test names them and says what differs: for an archive, the first member
 that differs and how.
 
-Usage: reproducible_test.py CMAKE CPACK SOURCE_DIR BUILD_DIR WORK_DIR PROGRAM EPOCH
-       [CMAKE_ARGUMENT...]
+Usage: reproducible_test.py CMAKE CPACK SOURCE_DIR BUILD_DIR WORK_DIR PROGRAM EPOCH PRESET
 PROGRAM is the program's path in a build folder, such as app/point; EPOCH
 the time the build was configured to give the release files.
 """
@@ -34,8 +33,7 @@ import zipfile
 
 from source_tree import export
 
-CMAKE, CPACK, SOURCE_DIR, BUILD_DIR, WORK_DIR, PROGRAM, EPOCH = sys.argv[1:8]
-CMAKE_ARGUMENTS = sys.argv[8:]
+CMAKE, CPACK, SOURCE_DIR, BUILD_DIR, WORK_DIR, PROGRAM, EPOCH, PRESET = sys.argv[1:9]
 
 # Everything about the second build that must not reach a release file.
 ELSEWHERE = {
@@ -193,10 +191,8 @@ class ReleaseFiles(unittest.TestCase):
             run([*prefix, "mkdir", "-p", folder], env=environment)
             export(SOURCE_DIR, source)
             run(["chmod", "-R", "a+rX", source])
-            # Files of the tree that the settings name (the toolchain file)
-            # are the copy's, which the other user can read.
-            settings = [a.replace(SOURCE_DIR, source) for a in CMAKE_ARGUMENTS]
-            run([*prefix, CMAKE, "-S", source, "-B", build, *settings], env=environment)
+            run([*prefix, CMAKE, "--preset", PRESET, "-S", source, "-B", build],
+                env=environment, cwd=source)
             run([*prefix, CMAKE, "--build", build], env=environment)
             time.sleep(max(0.0, LATER - (time.monotonic() - packaged_at)))
             made = package(build, os.path.join(folder, "packages"), prefix, env=environment)

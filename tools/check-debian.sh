@@ -122,10 +122,12 @@ chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb CI="${CI:-}" \
   </dev/null >"$work/check.log" 2>&1 &
 status=0
 wait $! || status=$?
-summary=$(tail -n 1 "$work/check.log")
-if [[ $status -ne 0 || ! $summary =~ ^check:\ [0-9]+\ passed,\ 0\ failed$ ]]; then
+# shellcheck source=tools/lib/steps.sh
+. tools/lib/steps.sh
+count=$(count_of "$(tail -n 1 "$work/check.log")")
+if [[ $status -ne 0 || -z $count ]]; then
   tail -n 40 "$work/check.log" >&2
   fail "tools/check.sh failed in the $release root after $((SECONDS - start)) s (exit $status; its output: $work/check.log)"
 fi
 echo "check-debian: $release: $((SECONDS - start)) s"
-echo "check $release: ${summary#check: }"
+echo "check $release: $count passed, 0 failed"

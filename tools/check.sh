@@ -18,45 +18,14 @@ codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 other=trixie
 [[ $codename == trixie ]] && other=bookworm
 if [[ ${PLANE_CHECK_DEBIAN:-} != inside ]]; then
-  mkdir -p "build/debian-$other"
+  mkdir -p "build/debian-$other" build/logs
   tools/check-debian.sh "$other" >"build/debian-$other/summary.log" 2>&1 &
   other_pid=$!
 fi
 
-jobs=$(nproc)
-passed=0
+# shellcheck source=tools/lib/steps.sh
+. tools/lib/steps.sh
 host_arch=$(dpkg --print-architecture)
-
-# Configures, builds and tests one preset, running as many tests at once as
-# the second argument says (all the machine's cores by default).
-run_preset() {
-  local preset=$1 tests_at_once=${2:-$jobs} start=$SECONDS
-  echo "== $preset"
-  cmake --preset "$preset" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$tests_at_once" | tee "build/$preset/ctest.log"
-  local count
-  count=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "build/$preset/ctest.log")
-  [[ -n "$count" ]] || { echo "check: $preset: no passing ctest summary" >&2; exit 1; }
-  passed=$((passed + count))
-  echo "== $preset: $((SECONDS - start)) s"
-}
-
-# Waits for the check running in the background as `pid`, whose output
-# goes to `log`, and adds the count of its closing line, `check NAME: N
-# passed, 0 failed`; shows the log and stops if it failed.
-collect() {
-  local pid=$1 log=$2 name=$3 count
-  if ! wait "$pid"; then
-    cat "$log"
-    echo "check: $name failed" >&2
-    exit 1
-  fi
-  tail -n 1 "$log"
-  count=$(tail -n 1 "$log" | sed -n 's/^check [a-z0-9]*: \([0-9]*\) passed, 0 failed$/\1/p')
-  [[ -n $count ]] || { echo "check: $name: no passing summary" >&2; exit 1; }
-  passed=$((passed + count))
-}
 
 run_preset debug
 run_preset release
@@ -77,15 +46,15 @@ echo "fuzzer: ${executions:-?} executions, no finding"
 start=$SECONDS
 arches=()
 pids=()
-for arch in $(awk '!/^#/ && $3 == "every-run" { print $1 }' cmake/debian-architectures.txt); do
+mapfile -t every_run < <(awk '!/^#/ && $3 == "every-run" { print $1 }' cmake/debian-architectures.txt)
+for arch in "${every_run[@]}"; do
   [[ $arch == "$host_arch" ]] && continue
   arches+=("$arch")
-  mkdir -p "build/$arch-logs"
-  tools/check-arch.sh "$arch" >"build/$arch-logs/check.log" 2>&1 &
+  tools/check-arch.sh "$arch" >"build/logs/$arch.log" 2>&1 &
   pids+=($!)
 done
 for i in "${!arches[@]}"; do
-  collect "${pids[$i]}" "build/${arches[$i]}-logs/check.log" "${arches[$i]}"
+  collect "${pids[$i]}" "build/logs/${arches[$i]}.log" "${arches[$i]}"
 done
 echo "== ${arches[*]}: $((SECONDS - start)) s"
 

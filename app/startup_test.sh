@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Usage: bench/startup.sh PROGRAM [MAX_RATIO]
+# Usage: startup_test.sh PROGRAM [MAX_RATIO]
 #
 # Counts, with valgrind's callgrind, the instructions of one whole run of
 # PROGRAM with "3 4" typed, beside those of the least program that does the
 # same with the standard streams, built here with $CXX (g++ by default) at
-# -O2 and $LEAST_FLAGS (by default -static: a plain static link). Prints both
+# -O2 and $LEAST_FLAGS (by default -static: a plain static link), under
+# $VALGRIND (valgrind on PATH by default). Prints both
 # counts and their ratio; with MAX_RATIO, fails when the ratio is above it.
 set -euo pipefail
 
@@ -29,7 +30,7 @@ CPP
 
 # Prints the number of instructions one run of "$@" executes.
 instructions() {
-  printf '3 4\n' | valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+  printf '3 4\n' | "${VALGRIND:-valgrind}" --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
     "$@" >"$work/stdout" 2>"$work/log"
   [[ "$(cat "$work/stdout")" == "X: Y: " ]] || { echo "startup: $* wrote $(cat "$work/stdout")" >&2; exit 1; }
   sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p' "$work/log"
