@@ -1,9 +1,10 @@
 # Run by CPack once it has made its packages (CPACK_PACKAGE_FILES, still in
-# its working folder): writes their SHA-256 sums to SHA256SUMS in the
-# packages folder, where they go, as `sha256sum -c` reads it, keeping the
-# lines of other packages still in that folder.
+# its working folder): writes their SHA-256 sums, and that of point.exe.sig
+# when sign.cmake wrote one, to SHA256SUMS in the packages folder, where
+# they go, as `sha256sum -c` reads it, keeping the lines of other packages
+# still in that folder.
 set(folder ${CPACK_PACKAGE_DIRECTORY})
-foreach(package IN LISTS CPACK_PACKAGE_FILES)
+foreach(package IN LISTS CPACK_PACKAGE_FILES CPACK_PLANE_SIGNATURE)
   get_filename_component(name ${package} NAME)
   file(SHA256 ${package} sum)
   set(sum_of_${name} ${sum})

@@ -21,7 +21,7 @@ fi
 
 tools/install-deps.sh cross "$arch"
 
-# shellcheck source=tools/lib/steps.sh
+# shellcheck source=lib/steps.sh
 . tools/lib/steps.sh
 export PLANE_ARCH=$arch
 run_preset cross-debug

@@ -122,7 +122,7 @@ chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb CI="${CI:-}" \
   </dev/null >"$work/check.log" 2>&1 &
 status=0
 wait $! || status=$?
-# shellcheck source=tools/lib/steps.sh
+# shellcheck source=lib/steps.sh
 . tools/lib/steps.sh
 count=$(count_of "$(tail -n 1 "$work/check.log")")
 if [[ $status -ne 0 || -z $count ]]; then

@@ -23,7 +23,7 @@ if [[ ${PLANE_CHECK_DEBIAN:-} != inside ]]; then
   other_pid=$!
 fi
 
-# shellcheck source=tools/lib/steps.sh
+# shellcheck source=lib/steps.sh
 . tools/lib/steps.sh
 host_arch=$(dpkg --print-architecture)
 

@@ -16,7 +16,7 @@ program=(cmake ninja-build g++)
 tests=(clang libclang-rt-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
        googletest libbenchmark-dev python3 python3-pyte python3-pefile mandoc pkgconf dpkg-dev
        build-essential debhelper devscripts lintian disorderfs
-       osslsigncode gpg gpgv openssl git debootstrap)
+       osslsigncode gpg gpgv openssl git debootstrap unzip)
 win32=(g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386)
 cross_tests=(googletest python3 python3-pyte disorderfs)
 # The cross compilers of the architectures every test run builds for, less

@@ -30,42 +30,35 @@ done
 for name in PLANE_SIGN_CERT PLANE_SIGN_KEY ${PLANE_SIGN_PASS_FILE:+PLANE_SIGN_PASS_FILE}; do
   [[ -f ${!name} && -r ${!name} ]] || fail "$name names ${!name}, which is not a readable file; nothing was written"
 done
-timestamp=()
 if [[ -n ${PLANE_SIGN_TIMESTAMP_URL:-} ]]; then
   [[ $PLANE_SIGN_TIMESTAMP_URL =~ ^https?://[^[:space:]]+$ ]] ||
     fail "PLANE_SIGN_TIMESTAMP_URL is not an http or https URL; nothing was written"
-  timestamp=(-ts "$PLANE_SIGN_TIMESTAMP_URL")
 fi
-for tool in git osslsigncode gpg sha256sum python3; do
+for tool in git osslsigncode gpg; do
   command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it); nothing was written"
 done
 git rev-parse --git-dir >/dev/null 2>&1 || fail "$(pwd) is not a git checkout, so it has no commit to sign; nothing was written"
 [[ -z $(git status --porcelain) ]] ||
   fail "the tree has changes that are not committed, so the files would not be its commit's: commit or stash them first (git status); nothing was written"
-epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 
 staging=$(mktemp -d "${TMPDIR:-/tmp}/plane-sign.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
 work=${PLANE_RELEASE_WORK:-$staging/build}
+# The build signs point.exe before it makes the ZIP, and writes
+# point.exe.sig and SHA256SUMS beside the packages.
+export PLANE_SIGN_CERT PLANE_SIGN_KEY
+[[ -n ${PLANE_SIGN_PASS_FILE:-} ]] && export PLANE_SIGN_PASS_FILE
+[[ -n ${PLANE_SIGN_TIMESTAMP_URL:-} ]] && export PLANE_SIGN_TIMESTAMP_URL
+unset PLANE_ATTACH_SIGNATURE
 mapfile -t built < <(tools/build-release.sh "$work")
 [[ ${#built[@]} -eq 3 ]] || fail "the release build failed; nothing was written"
-archive=${built[0]} zip=${built[1]} unsigned=${built[2]}
+archive=${built[0]} zip=${built[1]}
+packages=$(dirname "$archive")
+[[ -f $packages/point.exe.sig ]] || fail "the release build wrote no point.exe.sig; nothing was written"
 
 out=$staging/out
 mkdir "$out"
-pass=()
-[[ -n ${PLANE_SIGN_PASS_FILE:-} ]] && pass=(-readpass "$PLANE_SIGN_PASS_FILE")
-osslsigncode sign -certs "$PLANE_SIGN_CERT" -key "$PLANE_SIGN_KEY" "${pass[@]}" \
-  -h sha256 -time "$epoch" "${timestamp[@]}" \
-  -in "$unsigned" -out "$staging/point.exe" >/dev/null ||
-  fail "osslsigncode could not sign point.exe; nothing was written"
-osslsigncode extract-signature -in "$staging/point.exe" -out "$out/point.exe.sig" >/dev/null ||
-  fail "osslsigncode could not take the signature out of point.exe; nothing was written"
-python3 package/replace_zip_member.py "$zip" /bin/point.exe "$staging/point.exe" \
-  "$out/$(basename "$zip")"
-cp "$archive" "$out/"
-(cd "$out" && sha256sum -- "$(basename "$archive")" "$(basename "$zip")" point.exe.sig |
-  LC_ALL=C sort -k 2 >SHA256SUMS)
+cp "$archive" "$zip" "$packages/point.exe.sig" "$packages/SHA256SUMS" "$out/"
 gpg --batch --yes --armor --local-user "$PLANE_GPG_KEY" --detach-sign \
   --output "$out/SHA256SUMS.asc" "$out/SHA256SUMS" ||
   fail "gpg could not sign SHA256SUMS with $PLANE_GPG_KEY; nothing was written"

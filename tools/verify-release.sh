@@ -29,7 +29,7 @@ same_compilers() {
     fail "$1" "made by another compiler than this machine's, so no rebuild here can match it: released ${released:-unknown}, here ${rebuilt:-unknown}; rebuild on the Debian release that docs/releases.md names"
 }
 
-for tool in gpg gpgv osslsigncode sha256sum python3; do
+for tool in gpg gpgv osslsigncode sha256sum unzip; do
   command -v "$tool" >/dev/null || fail "$tool" "not installed (tools/install-deps.sh installs it)"
 done
 [[ -f $keyring ]] || fail "$keyring" "no such keyring"
@@ -54,14 +54,11 @@ if ! GNUPGHOME=$work gpgv --keyring "$work/keyring.gpg" "$dir/SHA256SUMS.asc" "$
 fi
 ok "SHA256SUMS.asc" "a good signature of SHA256SUMS by a key in $keyring"
 
-# Every line names a file of DIR, by a plain name, with its SHA-256.
+# Every line names a file of DIR, by a plain name; sha256sum checks them.
 archive="" zip="" sig=""
 while read -r sum name; do
   [[ $sum =~ ^[0-9a-f]{64}$ && $name =~ ^[A-Za-z0-9][A-Za-z0-9._+-]*$ ]] ||
     fail "SHA256SUMS" "a line that is not a SHA-256 and a file name: $sum $name"
-  [[ -f $dir/$name ]] || fail "$name" "listed in SHA256SUMS, missing from $dir"
-  actual=$(sha256sum <"$dir/$name")
-  [[ ${actual%% *} == "$sum" ]] || fail "$name" "its SHA-256 is not the one SHA256SUMS lists"
   case "$name" in
     *.tar.gz) archive=$name ;;
     *-win32.zip) zip=$name ;;
@@ -71,12 +68,18 @@ done <"$dir/SHA256SUMS"
 [[ -n $archive ]] || fail "SHA256SUMS" "lists no Linux archive"
 [[ -n $zip ]] || fail "SHA256SUMS" "lists no Windows ZIP"
 [[ -n $sig ]] || fail "SHA256SUMS" "lists no point.exe.sig"
+if ! (cd "$dir" && sha256sum --strict --quiet -c SHA256SUMS) >"$work/sums.log" 2>&1; then
+  name=$(sed -n 's/^\([^:]*\): FAILED.*$/\1/p' "$work/sums.log" | head -n 1)
+  fail "${name:-SHA256SUMS}" "does not match SHA256SUMS: $(head -n 1 "$work/sums.log")"
+fi
 ok "SHA256SUMS" "each of $archive, $zip and $sig matches it"
 
 echo "rebuilding from $(git rev-parse --short HEAD 2>/dev/null || echo 'the checkout') ..."
-mapfile -t built < <(tools/build-release.sh "${PLANE_RELEASE_WORK:-$work/build}")
+build=${PLANE_RELEASE_WORK:-$work/build}
+unset PLANE_SIGN_CERT PLANE_SIGN_KEY PLANE_ATTACH_SIGNATURE PLANE_ATTACH_CAFILE
+mapfile -t built < <(tools/build-release.sh "$build")
 [[ ${#built[@]} -eq 3 ]] || fail "$(pwd)" "the release build failed"
-rebuilt_archive=${built[0]} rebuilt_zip=${built[1]} unsigned=${built[2]}
+rebuilt_archive=${built[0]} unsigned=${built[2]}
 
 [[ $(basename "$rebuilt_archive") == "$archive" ]] ||
   fail "$archive" "this machine builds $(basename "$rebuilt_archive") instead: rebuild on the architecture the archive names"
@@ -89,13 +92,8 @@ if ! cmp -s "$rebuilt_archive" "$dir/$archive"; then
 fi
 ok "$archive" "the checkout rebuilds it byte for byte"
 
-python3 - "$dir/$zip" "$work/released.exe" <<'PYTHON' || fail "$zip" "holds no single bin/point.exe"
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z:
-    (name,) = [n for n in z.namelist() if n.endswith("/bin/point.exe")]
-    with open(sys.argv[2], "wb") as f:
-        f.write(z.read(name))
-PYTHON
+unzip -p "$dir/$zip" '*/bin/point.exe' >"$work/released.exe" 2>/dev/null ||
+  fail "$zip" "holds no bin/point.exe"
 
 # osslsigncode writes its output even when attaching fails.
 if ! osslsigncode attach-signature -sigin "$dir/$sig" -CAfile "$cafile" \
@@ -109,7 +107,10 @@ ok "$sig" "attached to the rebuilt point.exe, its signature verifies against $ca
 
 cmp -s "$work/released.exe" "$work/point.exe" ||
   fail "$zip" "its point.exe is not the rebuilt one with point.exe.sig attached"
-python3 package/replace_zip_member.py "$rebuilt_zip" /bin/point.exe "$work/point.exe" "$work/$zip"
-cmp -s "$work/$zip" "$dir/$zip" ||
+# The ZIP made again, point.exe.sig attached to its point.exe as it is made.
+mapfile -t built < <(PLANE_ATTACH_SIGNATURE=$(realpath "$dir/$sig") PLANE_ATTACH_CAFILE=$(realpath "$cafile") \
+  tools/build-release.sh "$build")
+[[ ${#built[@]} -eq 3 ]] || fail "$sig" "the release build could not attach it"
+cmp -s "${built[1]}" "$dir/$zip" ||
   fail "$zip" "its point.exe is the signed rebuild, but the rest is not what the checkout builds"
 ok "$zip" "the checkout's ZIP with the signed point.exe, byte for byte"
