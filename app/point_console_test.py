@@ -8,25 +8,22 @@ program's console writes are rendered by a terminal emulator (pyte). The
 tests look at the rendered screen, the cursor, and whether the program has
 ended, never at the bytes on the wire.
 
-Usage: point_console_test.py [--emulator CMD] PROGRAM [unittest args]
-
-With --emulator (wine), the program's console is wine's: it takes the
+For a Windows program (under wine), the console is wine's: it takes the
 terminal into raw mode a moment after the program starts, and handles the
 keys itself from then on.
 """
 
-import argparse
 import concurrent.futures
 import fcntl
 import os
 import select
-import shlex
 import struct
 import subprocess
 import sys
 import termios
 import time
-import unittest
+
+import pytest
 
 try:
     import pyte
@@ -36,9 +33,6 @@ except ImportError:
 COLUMNS, LINES = 80, 24
 ENTER, BACKSPACE, CTRL_D = "\r", "\x7f", "\x04"
 
-# Set from the command line in main().
-PROGRAM: list[str] = []
-WINE_CONSOLE = False
 # How long anything the program should do may take; how long it must stay
 # quiet to count as waiting; and how long a screen that is not the one
 # expected must stay unchanged to count as final.
@@ -50,7 +44,8 @@ SETTLED = 2.0
 class Terminal:
     """The program on a pseudo-terminal, and the screen its output draws."""
 
-    def __init__(self, command):
+    def __init__(self, command, wine_console):
+        self.wine_console = wine_console
         self.screen = pyte.Screen(COLUMNS, LINES)
         self.stream = pyte.ByteStream(self.screen)
         self.master, slave = os.openpty()
@@ -129,7 +124,7 @@ class Terminal:
         """Whether keys typed now reach the console that reads them: the
         terminal driver's line editing natively; wine's console only once it
         has switched the terminal to raw mode."""
-        if not WINE_CONSOLE:
+        if not self.wine_console:
             return True
         return not termios.tcgetattr(self.master)[3] & termios.ICANON
 
@@ -195,72 +190,69 @@ NATIVE_SCENARIOS = [
 ]
 
 
-class Console(unittest.TestCase):
-    def drive(self, terminal, answers, ended):
-        """Plays one scenario on `terminal`; returns its failure, or None."""
-        try:
-            for lines, cursor, keys in answers:
-                terminal.wait_for(
-                    lambda: screen_is(terminal, lines, cursor) and terminal.reads_keys(),
-                    f"the screen {lines} with the cursor at {cursor}",
-                )
-                # It waits for the answer, and shows nothing more until it comes.
-                terminal.pump(QUIET)
-                self.assertTrue(screen_is(terminal, lines, cursor), terminal.show())
-                self.assertIsNone(terminal.proc.poll(), "ended before its answer was typed")
-                terminal.type(keys)
-            try:
-                status = terminal.proc.wait(timeout=PATIENCE)
-            except subprocess.TimeoutExpired:
-                terminal.pump(QUIET)
-                self.fail(f"still waiting after the last answer\n{terminal.show()}")
-            # Whatever is still on its way to the screen once the program ends.
-            terminal.pump(QUIET)
-            self.assertEqual(status, 0)
-            self.assertEqual((terminal.lines(), terminal.cursor()), ended, terminal.show())
-        except AssertionError as failure:
-            return failure
-        return None
-
-    def test_scenarios(self):
-        scenarios = SCENARIOS + ([] if WINE_CONSOLE else NATIVE_SCENARIOS)
-        # Each scenario has a terminal of its own, all played at once, since
-        # most of a scenario is waiting. The programs start here, before any
-        # thread does.
-        terminals = [Terminal(PROGRAM) for _ in scenarios]
-        for terminal in terminals:
-            self.addCleanup(terminal.close)
-        with concurrent.futures.ThreadPoolExecutor(len(scenarios)) as pool:
-            failures = list(
-                pool.map(lambda t, s: self.drive(t, *s[1:]), terminals, scenarios)
+def drive(terminal, answers, ended):
+    """Plays one scenario on `terminal`; returns its failure, or None."""
+    try:
+        for lines, cursor, keys in answers:
+            terminal.wait_for(
+                lambda: screen_is(terminal, lines, cursor) and terminal.reads_keys(),
+                f"the screen {lines} with the cursor at {cursor}",
             )
-        for (name, _, _), failure in zip(scenarios, failures):
-            with self.subTest(name):
-                if failure:
-                    raise failure
+            # It waits for the answer, and shows nothing more until it comes.
+            terminal.pump(QUIET)
+            assert screen_is(terminal, lines, cursor), terminal.show()
+            assert terminal.proc.poll() is None, "ended before its answer was typed"
+            terminal.type(keys)
+        try:
+            status = terminal.proc.wait(timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            terminal.pump(QUIET)
+            raise AssertionError(f"still waiting after the last answer\n{terminal.show()}")
+        # Whatever is still on its way to the screen once the program ends.
+        terminal.pump(QUIET)
+        assert status == 0
+        assert (terminal.lines(), terminal.cursor()) == ended, terminal.show()
+    except AssertionError as failure:
+        return failure
+    return None
 
 
-def main():
-    global PROGRAM, WINE_CONSOLE
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--emulator", default="", help="command that runs PROGRAM")
-    parser.add_argument("program")
-    args, rest = parser.parse_known_args()
+@pytest.fixture(scope="module")
+def played(program, windows):
+    """Every scenario that the program's console can play, each on a
+    terminal of its own, all at once, since most of a scenario is waiting:
+    {name: its failure, or None}."""
     if pyte is None:
-        sys.exit(
-            f"{sys.executable} cannot import pyte, the terminal emulator these "
-            "tests read the screen with: install Debian's python3-pyte "
-            "(tools/install-deps.sh does), and run them with /usr/bin/python3"
-        )
+        pytest.fail(f"{sys.executable} cannot import pyte, the terminal emulator these "
+                    "tests read the screen with: install Debian's python3-pyte "
+                    "(tools/install-deps.sh does), and run them with /usr/bin/python3",
+                    pytrace=False)
     try:
         for fd in os.openpty():
             os.close(fd)
     except OSError as error:
-        sys.exit(f"no pseudo-terminal to run the program on: {error}")
-    PROGRAM = shlex.split(args.emulator) + [args.program]
-    WINE_CONSOLE = "wine" in os.path.basename(shlex.split(args.emulator or "-")[0])
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+        pytest.fail(f"no pseudo-terminal to run the program on: {error}", pytrace=False)
+    scenarios = SCENARIOS + ([] if windows else NATIVE_SCENARIOS)
+    # The programs start here, before any thread does.
+    terminals = [Terminal(program, windows) for _ in scenarios]
+    try:
+        with concurrent.futures.ThreadPoolExecutor(len(scenarios)) as pool:
+            failures = list(pool.map(lambda t, s: drive(t, *s[1:]), terminals, scenarios))
+    finally:
+        for terminal in terminals:
+            terminal.close()
+    return {name: failure for (name, _, _), failure in zip(scenarios, failures)}
 
 
-if __name__ == "__main__":
-    main()
+@pytest.mark.parametrize("name", [name for name, _, _ in SCENARIOS])
+def test_scenario(played, name):
+    if played[name]:
+        raise played[name]
+
+
+@pytest.mark.parametrize("name", [name for name, _, _ in NATIVE_SCENARIOS])
+def test_scenario_at_a_linux_terminal(played, windows, name):
+    if windows:
+        pytest.skip("wine's console ends no input on Ctrl+D or Ctrl+Z")
+    if played[name]:
+        raise played[name]

@@ -1,36 +1,26 @@
-#!/usr/bin/env python3
 """Runs the point program as its own process and drives it as a script
-would: through pipes, and looks at the bytes it writes.
+would: through pipes, and looks at the bytes it writes."""
 
-Usage: point_process_test.py [--emulator CMD] PROGRAM [unittest args]
-"""
-
-import argparse
 import os
 import random
 import select
 import signal
-import shlex
 import subprocess
-import sys
 import threading
 import time
-import unittest
+
+import pytest
 
 PROMPTS = b"X: Y: "
-
-# Set from the command line in main().
-PROGRAM: list[str] = []
-UNDER_WINE = False
 # How long anything the program should do may take, and how long it must
 # stay quiet to count as waiting.
 PATIENCE = 20.0
 QUIET = 0.3
 
 
-def start(args=(), **kwargs):
+def start(program, args=(), **kwargs):
     return subprocess.Popen(
-        PROGRAM + list(args),
+        program + list(args),
         stdin=kwargs.pop("stdin", subprocess.PIPE),
         stdout=kwargs.pop("stdout", subprocess.PIPE),
         stderr=kwargs.pop("stderr", subprocess.PIPE),
@@ -65,11 +55,11 @@ def read_until(fd, wanted):
     return read_for(fd, PATIENCE, until=wanted)
 
 
-def feed(data, keep_open=False, args=()):
+def feed(program, data, keep_open=False, args=()):
     """Runs the program with `data` on its standard input, closed after it
     unless `keep_open`, and returns (stdout, stderr, exit status), the status
     None if the program did not end in time."""
-    proc = start(args)
+    proc = start(program, args)
 
     def write():
         try:
@@ -101,119 +91,103 @@ def feed(data, keep_open=False, args=()):
     return out, err, status
 
 
-class PipedInput(unittest.TestCase):
-    """Input written at once and then closed, as a script feeds it."""
-
-    CASES = [
-        # name, standard input, arguments
-        ("numbers on one line", b"3 4\n", []),
-        ("numbers on two lines", b"3\n4\n", []),
-        ("crlf line ends", b"3\r\n4\r\n", []),
-        ("spaces, sign and exponent", b"  -2.5e1\n7\n", []),
-        ("letters", b"abc\n", []),
-        ("empty input", b"", []),
-        ("input ends after first number", b"3", []),
-        ("arguments are ignored", b"3 4\n", ["--help", "-x", "5", "X: "]),
-        ("arguments are ignored on bad input", b"abc\n", ["7", "8"]),
-    ]
-
-    def test_output_is_exactly_the_prompts(self):
-        for name, given, args in self.CASES:
-            with self.subTest(name):
-                self.assertEqual(feed(given, args=args), (PROMPTS, b"", 0))
+# Input written at once and then closed, as a script feeds it.
+@pytest.mark.parametrize("given, args", [
+    pytest.param(b"3 4\n", [], id="numbers on one line"),
+    pytest.param(b"3\n4\n", [], id="numbers on two lines"),
+    pytest.param(b"3\r\n4\r\n", [], id="crlf line ends"),
+    pytest.param(b"  -2.5e1\n7\n", [], id="spaces, sign and exponent"),
+    pytest.param(b"abc\n", [], id="letters"),
+    pytest.param(b"", [], id="empty input"),
+    pytest.param(b"3", [], id="input ends after first number"),
+    pytest.param(b"3 4\n", ["--help", "-x", "5", "X: "], id="arguments are ignored"),
+    pytest.param(b"abc\n", ["7", "8"], id="arguments are ignored on bad input"),
+])
+def test_piped_input_gives_exactly_the_prompts(program, given, args):
+    assert feed(program, given, args=args) == (PROMPTS, b"", 0)
 
 
-class BadInput(unittest.TestCase):
-    """Whatever reaches standard input, the program ends by itself, writes
-    only its prompts and nothing to standard error."""
-
-    CASES = [
-        # name, standard input, whether it stays open after the data
-        ("NUL bytes", b"\0\0\0 3 4\n\0", True),
-        ("random binary bytes", random.Random(20261231).randbytes(65536), False),
-        ("a 100,000-digit number", b"9" * 100_000 + b" 4\n", True),
-        ("megabytes of whitespace first", b" \t\n\r\v\f" * 700_000 + b"3 4\n", True),
-        ("a lone sign", b"-\n", True),
-        ("a sign apart from its digits", b"+ 4\n", True),
-        ("an exponent marker without digits", b"3e\n4\n", True),
-        ("out of float's range", b"1e39\n", True),
-        ("out of range negative", b"-1e39 4\n", True),
-        ("a hexadecimal number", b"0x10\n", True),
-    ]
-
-    def test_ends_and_writes_only_the_prompts(self):
-        for name, given, keep_open in self.CASES:
-            with self.subTest(name):
-                out, err, status = feed(given, keep_open)
-                self.assertIsNotNone(status, "the program did not end by itself")
-                self.assertEqual(status, 0, "crashed or failed")
-                self.assertEqual(out, PROMPTS)
-                self.assertEqual(err, b"")
-
-    def test_closed_standard_input(self):
-        def close_standard_input():
-            try:
-                os.close(0)
-            except OSError:  # closed already
-                pass
-
-        proc = start(stdin=subprocess.DEVNULL, preexec_fn=close_standard_input)
-        out, err = proc.communicate(timeout=PATIENCE)
-        self.assertEqual((out, err, proc.returncode), (PROMPTS, b"", 0))
+# Whatever reaches standard input, the program ends by itself, writes only
+# its prompts and nothing to standard error.
+@pytest.mark.parametrize("given, keep_open", [
+    pytest.param(b"\0\0\0 3 4\n\0", True, id="NUL bytes"),
+    pytest.param(random.Random(20261231).randbytes(65536), False, id="random binary bytes"),
+    pytest.param(b"9" * 100_000 + b" 4\n", True, id="a 100,000-digit number"),
+    pytest.param(b" \t\n\r\v\f" * 700_000 + b"3 4\n", True, id="megabytes of whitespace first"),
+    pytest.param(b"-\n", True, id="a lone sign"),
+    pytest.param(b"+ 4\n", True, id="a sign apart from its digits"),
+    pytest.param(b"3e\n4\n", True, id="an exponent marker without digits"),
+    pytest.param(b"1e39\n", True, id="out of float's range"),
+    pytest.param(b"-1e39 4\n", True, id="out of range negative"),
+    pytest.param(b"0x10\n", True, id="a hexadecimal number"),
+])
+def test_bad_input_ends_it_with_only_the_prompts(program, given, keep_open):
+    out, err, status = feed(program, given, keep_open)
+    assert status is not None, "the program did not end by itself"
+    assert status == 0, "crashed or failed"
+    assert out == PROMPTS
+    assert err == b""
 
 
-class LostOutput(unittest.TestCase):
-    """When standard output cannot take the prompts, the program ends with
-    exit status 1 and writes nothing to standard error. On Linux a default
-    SIGPIPE still ends it, as it ends any program a shell starts; Windows
-    has no SIGPIPE, so there the failed write is all there is."""
+def test_closed_standard_input(program):
+    def close_standard_input():
+        try:
+            os.close(0)
+        except OSError:  # closed already
+            pass
 
-    CASES = [
-        # name, standard output, SIGPIPE ignored, exit status on Linux and
-        # under wine
-        ("a full device", "full", False, 1, 1),
-        ("closed", "closed", False, 1, 1),
-        ("a pipe whose reader has gone, SIGPIPE ignored", "gone", True, 1, 1),
-        ("a pipe whose reader has gone", "gone", False, -signal.SIGPIPE, 1),
-    ]
-
-    @staticmethod
-    def run_on(output, ignore_sigpipe):
-        """Runs the program on "3 4" with standard output as `output` says;
-        returns its exit status and what it wrote to standard error."""
-        # This interpreter ignores SIGPIPE; unless restored, the program
-        # inherits that.
-        options = {"restore_signals": not ignore_sigpipe}
-        if output == "full":
-            stdout = open("/dev/full", "wb")
-        elif output == "gone":
-            read_end, write_end = os.pipe()
-            os.close(read_end)
-            stdout = os.fdopen(write_end, "wb")
-        else:
-            stdout = open(os.devnull, "wb")
-            options["preexec_fn"] = lambda: os.close(1)
-        with stdout:
-            proc = start(stdout=stdout, **options)
-        _, err = proc.communicate(b"3 4\n", timeout=PATIENCE)
-        return proc.returncode, err
-
-    def test_the_exit_status_says_so(self):
-        for name, output, ignore_sigpipe, on_linux, under_wine in self.CASES:
-            with self.subTest(name):
-                status, err = self.run_on(output, ignore_sigpipe)
-                self.assertEqual(err, b"")
-                self.assertEqual(status, under_wine if UNDER_WINE else on_linux)
+    proc = start(program, stdin=subprocess.DEVNULL, preexec_fn=close_standard_input)
+    out, err = proc.communicate(timeout=PATIENCE)
+    assert (out, err, proc.returncode) == (PROMPTS, b"", 0)
 
 
-class Dialogue(unittest.TestCase):
-    """Input typed in answer to each prompt, the input left open throughout."""
+def run_on(program, output, ignore_sigpipe):
+    """Runs the program on "3 4" with standard output as `output` says;
+    returns its exit status and what it wrote to standard error."""
+    # This interpreter ignores SIGPIPE; unless restored, the program
+    # inherits that.
+    options = {"restore_signals": not ignore_sigpipe}
+    if output == "full":
+        stdout = open("/dev/full", "wb")
+    elif output == "gone":
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        stdout = os.fdopen(write_end, "wb")
+    else:
+        stdout = open(os.devnull, "wb")
+        options["preexec_fn"] = lambda: os.close(1)
+    with stdout:
+        proc = start(program, stdout=stdout, **options)
+    _, err = proc.communicate(b"3 4\n", timeout=PATIENCE)
+    return proc.returncode, err
 
-    def setUp(self):
-        self.proc = start()
+
+# When standard output cannot take the prompts, the program ends with exit
+# status 1 and writes nothing to standard error. On Linux a default SIGPIPE
+# still ends it, as it ends any program a shell starts; Windows has no
+# SIGPIPE, so there the failed write is all there is.
+@pytest.mark.parametrize("output, ignore_sigpipe, on_linux, on_windows", [
+    pytest.param("full", False, 1, 1, id="a full device"),
+    pytest.param("closed", False, 1, 1, id="closed"),
+    pytest.param("gone", True, 1, 1, id="a pipe whose reader has gone, SIGPIPE ignored"),
+    pytest.param("gone", False, -signal.SIGPIPE, 1, id="a pipe whose reader has gone"),
+])
+def test_lost_output_says_so_in_the_exit_status(program, windows, output, ignore_sigpipe,
+                                                on_linux, on_windows):
+    status, err = run_on(program, output, ignore_sigpipe)
+    assert err == b""
+    assert status == (on_windows if windows else on_linux)
+
+
+class Dialogue:
+    """The program with its input left open, typed at in answer to each
+    prompt."""
+
+    def __init__(self, program):
+        self.proc = start(program)
         self.out = self.proc.stdout.fileno()
 
-    def tearDown(self):
+    def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.communicate()
@@ -222,50 +196,43 @@ class Dialogue(unittest.TestCase):
         self.proc.stdin.write(text)
         self.proc.stdin.flush()
 
+    def read_until(self, wanted):
+        return read_until(self.out, wanted)
+
     def assert_waiting(self):
-        self.assertEqual(read_for(self.out, QUIET), b"", "no output while it waits")
-        self.assertIsNone(self.proc.poll(), "still running, waiting for input")
+        assert read_for(self.out, QUIET) == b"", "no output while it waits"
+        assert self.proc.poll() is None, "still running, waiting for input"
 
     def assert_ends_with_input_open(self):
-        self.assertEqual(read_for(self.out, PATIENCE), b"", "nothing after the prompts")
-        self.assertEqual(self.proc.wait(timeout=PATIENCE), 0)
-        self.assertFalse(self.proc.stdin.closed)
-        self.assertEqual(self.proc.stderr.read(), b"")
-
-    def test_each_prompt_comes_before_its_read(self):
-        self.assertEqual(read_until(self.out, b"X: "), b"X: ")
-        self.assert_waiting()
-        self.type(b"3\n")
-        self.assertEqual(read_until(self.out, b"Y: "), b"Y: ")
-        self.assert_waiting()
-        self.type(b"4\n")
-        self.assert_ends_with_input_open()
-
-    def test_both_numbers_on_one_line(self):
-        self.assertEqual(read_until(self.out, b"X: "), b"X: ")
-        self.type(b"3 4\n")
-        self.assertEqual(read_until(self.out, b"Y: "), b"Y: ")
-        self.assert_ends_with_input_open()
-
-    def test_letters_end_the_run_without_waiting(self):
-        self.assertEqual(read_until(self.out, b"X: "), b"X: ")
-        self.type(b"abc\n")
-        self.assertEqual(read_until(self.out, b"Y: "), b"Y: ")
-        self.assert_ends_with_input_open()
+        assert read_for(self.out, PATIENCE) == b"", "nothing after the prompts"
+        assert self.proc.wait(timeout=PATIENCE) == 0
+        assert not self.proc.stdin.closed
+        assert self.proc.stderr.read() == b""
 
 
-def main():
-    global PROGRAM, UNDER_WINE
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--emulator", default="", help="command that runs PROGRAM")
-    parser.add_argument("program")
-    args, rest = parser.parse_known_args()
-    PROGRAM = shlex.split(args.emulator) + [args.program]
-    # Windows has no SIGPIPE; an emulator of another processor, such as
-    # qemu-user, delivers it as Linux does.
-    UNDER_WINE = "wine" in os.path.basename(shlex.split(args.emulator or "-")[0])
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+@pytest.fixture
+def dialogue(program):
+    talk = Dialogue(program)
+    yield talk
+    talk.close()
 
 
-if __name__ == "__main__":
-    main()
+def test_each_prompt_comes_before_its_read(dialogue):
+    assert dialogue.read_until(b"X: ") == b"X: "
+    dialogue.assert_waiting()
+    dialogue.type(b"3\n")
+    assert dialogue.read_until(b"Y: ") == b"Y: "
+    dialogue.assert_waiting()
+    dialogue.type(b"4\n")
+    dialogue.assert_ends_with_input_open()
+
+
+@pytest.mark.parametrize("answer", [
+    pytest.param(b"3 4\n", id="both numbers on one line"),
+    pytest.param(b"abc\n", id="letters end the run without waiting"),
+])
+def test_one_answer_to_the_first_prompt(dialogue, answer):
+    assert dialogue.read_until(b"X: ") == b"X: "
+    dialogue.type(answer)
+    assert dialogue.read_until(b"Y: ") == b"Y: "
+    dialogue.assert_ends_with_input_open()

@@ -38,6 +38,14 @@ else()
 endif()
 include(GoogleTest)
 include(${CMAKE_CURRENT_LIST_DIR}/PlanePython.cmake)
+set(PLANE_PYTHON_MODULES pytest)
+set(has_pytest TRUE)
+plane_has_modules(has_pytest ${PLANE_PYTHON})
+if(NOT has_pytest)
+  message(FATAL_ERROR "The test drivers run under pytest, which ${PLANE_PYTHON} lacks: "
+    "install Debian's python3-pytest (tools/install-deps.sh does), or configure with "
+    "-DPLANE_BUILD_TESTING=OFF")
+endif()
 if(PLANE_VALGRIND_TESTS)
   find_program(PLANE_VALGRIND valgrind REQUIRED)
 endif()
@@ -80,9 +88,9 @@ function(plane_use_emulator name)
       set(fixture wine_${ARGV1})
       set(prefix ${PLANE_WINE_PREFIX}-${ARGV1})
     endif()
-    set_tests_properties(${name} PROPERTIES
-      FIXTURES_REQUIRED ${fixture}
-      ENVIRONMENT "WINEPREFIX=${prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=winemenubuilder.exe=d")
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture})
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      WINEPREFIX=${prefix} WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d)
   endif()
 endfunction()
 
@@ -96,16 +104,27 @@ function(plane_add_gtest target)
   endif()
 endfunction()
 
-# Registers a test that runs `program` as a process through the driver
-# `script`, on the host, with the program under the emulator if there is
-# one; a Windows version after them picks the emulator's session.
+# Registers the pytest driver `script` as the test `name`, with the
+# arguments after it (the harness's options are in conftest.py).
+function(plane_add_pytest name script)
+  add_test(NAME ${name}
+    COMMAND ${PLANE_PYTHON} -m pytest -c ${PROJECT_SOURCE_DIR}/pytest.ini
+      --rootdir=${PROJECT_SOURCE_DIR} ${script} ${ARGN})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+endfunction()
+
+# Registers a test that runs `program` through the pytest driver `script`,
+# on the host, with the program under the emulator if there is one; a
+# Windows version after them picks the emulator's session.
 function(plane_add_process_test name script program)
-  set(driver_args)
+  set(options --program=$<TARGET_FILE:${program}> --target=linux)
+  if(WIN32)
+    set(options --program=$<TARGET_FILE:${program}> --target=windows)
+  endif()
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-    list(APPEND driver_args "--emulator=${emulator}")
+    list(APPEND options "--emulator=${emulator}")
   endif()
-  add_test(NAME ${name}
-    COMMAND ${PLANE_PYTHON} ${script} ${driver_args} $<TARGET_FILE:${program}>)
+  plane_add_pytest(${name} ${script} ${options})
   plane_use_emulator(${name} ${ARGN})
 endfunction()

@@ -13,12 +13,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program=(cmake ninja-build g++)
-tests=(clang libclang-rt-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
+tests=(python3-pytest clang libclang-rt-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
        googletest libbenchmark-dev python3 python3-pyte python3-pefile mandoc pkgconf dpkg-dev
        build-essential debhelper devscripts lintian disorderfs
        osslsigncode gpg gpgv openssl git debootstrap unzip)
 win32=(g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386)
-cross_tests=(googletest python3 python3-pyte disorderfs)
+cross_tests=(googletest python3 python3-pytest python3-pyte disorderfs)
 # The cross compilers of the architectures every test run builds for, less
 # the machine's own.
 host_arch=$(dpkg --print-architecture 2>/dev/null || echo unknown)
