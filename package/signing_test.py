@@ -4,8 +4,10 @@ openssl CA and code-signing certificate, OpenPGP keys in a GnuPG home of
 its own), from a copy of the tree committed at the build's time, and checks
 it as anyone can: tools/sign-release.sh and tools/verify-release.sh.
 
-Usage: signing_test.py SOURCE_DIR WORK_DIR SOURCE_DATE_EPOCH VERSION
-                       UNSIGNED_EXE SECOND_BUILD_EXE
+Settings: epoch, the time the build gives the release files; version;
+unsigned, the build's point.exe; second, point.exe of another build of the
+same commit; and what the Windows program's test compares a program with
+(name, description, manifest).
 """
 
 import hashlib
@@ -17,22 +19,15 @@ import subprocess
 import sys
 import tarfile
 import tempfile
-import unittest
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_tree import export  # noqa: E402
+import pytest
 
-SOURCE_DIR = WORK_DIR = EPOCH = VERSION = UNSIGNED = SECOND = ""
-KEYS = {}
+from source_tree import export
 
-
-def run(command, **options):
-    result = subprocess.run(command, capture_output=True, text=True, check=False, **options)
-    if result.returncode != 0:
-        raise AssertionError(f"{' '.join(command)} exited {result.returncode}:\n"
-                             f"{result.stdout}\n{result.stderr}")
-    return result
+# What the Windows program's test reads, passed on to it for the signed
+# program.
+WINDOWS_PROGRAM_SETTINGS = ("version", "name", "description", "manifest")
 
 
 def read(path):
@@ -40,7 +35,7 @@ def read(path):
         return f.read()
 
 
-def make_keys(folder):
+def make_keys(run, folder):
     """The CA, the signer's certificate and passphrase-protected key, and
     two OpenPGP keys: the release's and another."""
     def openssl(*arguments):
@@ -93,182 +88,197 @@ def zip_member(path, suffix):
         return z.read(name)
 
 
-class Signing(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        shutil.rmtree(WORK_DIR, ignore_errors=True)
-        os.makedirs(WORK_DIR)
-        # The keys live outside the tree and its build, for the test alone.
-        cls.keys = tempfile.mkdtemp(prefix="plane-signing-keys.")
-        KEYS.update(make_keys(cls.keys))
+class Release:
+    """A release signed twice from one commit, with the keys and the tree
+    it was signed from."""
+
+    def __init__(self, run, source_dir, work_dir, setting, keys):
+        self.keys = make_keys(run, keys)
+        self.version = setting("version")
         # A checkout of its own, committed at the time the build here took
         # from the tree, holding the tree as it is.
-        cls.tree = os.path.join(WORK_DIR, "tree")
-        export(SOURCE_DIR, cls.tree)
-        date = f"@{EPOCH} +0000"
+        self.tree = os.path.join(work_dir, "tree")
+        export(source_dir, self.tree)
+        date = f"@{setting('epoch')} +0000"
         git_env = dict(os.environ, GIT_AUTHOR_DATE=date, GIT_COMMITTER_DATE=date)
         identity = ["-c", "user.name=plane test", "-c", "user.email=test@example.org"]
-        run(["git", "init", "-q", cls.tree])
-        run(["git", "-C", cls.tree, "add", "-A"])
-        run(["git", "-C", cls.tree, *identity, "commit", "-q", "-m", "release"], env=git_env)
-        cls.env = dict(without_keys(), **KEYS["env"],
-                       PLANE_RELEASE_WORK=os.path.join(WORK_DIR, "build"))
-        cls.releases = [os.path.join(WORK_DIR, f"release{n}") for n in (1, 2)]
-        for folder in cls.releases:
-            run([os.path.join(cls.tree, "tools", "sign-release.sh"), folder], env=cls.env)
-        cls.release = cls.releases[0]
-        cls.zip = os.path.join(cls.release, f"plane-{VERSION}-win32.zip")
-        cls.signed = os.path.join(WORK_DIR, "point.exe")
-        with open(cls.signed, "wb") as f:
-            f.write(zip_member(cls.zip, "/bin/point.exe"))
+        run(["git", "init", "-q", self.tree])
+        run(["git", "-C", self.tree, "add", "-A"])
+        run(["git", "-C", self.tree, *identity, "commit", "-q", "-m", "release"], env=git_env)
+        self.env = dict(without_keys(), **self.keys["env"],
+                        PLANE_RELEASE_WORK=os.path.join(work_dir, "build"))
+        self.folders = [os.path.join(work_dir, f"release{n}") for n in (1, 2)]
+        for folder in self.folders:
+            run([self.tool("sign-release.sh"), folder], env=self.env)
+        self.folder = self.folders[0]
+        self.zip = os.path.join(self.folder, f"plane-{self.version}-win32.zip")
+        self.archive = next(n for n in os.listdir(self.folder) if n.endswith(".tar.gz"))
+        self.signed = os.path.join(work_dir, "point.exe")
+        with open(self.signed, "wb") as f:
+            f.write(zip_member(self.zip, "/bin/point.exe"))
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.keys, ignore_errors=True)
+    def tool(self, name):
+        return os.path.join(self.tree, "tools", name)
 
-    def copy_release(self, folder):
-        for file in os.listdir(self.release):
-            shutil.copy(os.path.join(self.release, file), folder)
+    def copy_to(self, folder):
+        for file in os.listdir(self.folder):
+            shutil.copy(os.path.join(self.folder, file), folder)
 
-    def verify(self, release, keyring=None):
+    def verify(self, folder, keyring=None):
         return subprocess.run(
-            [os.path.join(self.tree, "tools", "verify-release.sh"), release,
-             keyring or KEYS["armored"], KEYS["ca"]],
+            [self.tool("verify-release.sh"), folder, keyring or self.keys["armored"], self.keys["ca"]],
             capture_output=True, text=True, check=False, env=self.env)
 
-    def test_the_release_holds_its_five_files(self):
-        self.assertEqual(sorted(os.listdir(self.release)),
-                         sorted(["SHA256SUMS", "SHA256SUMS.asc", "point.exe.sig",
-                                 f"plane-{VERSION}-win32.zip",
-                                 next(n for n in os.listdir(self.release) if n.endswith(".tar.gz"))]))
 
-    def test_the_signed_program_verifies_against_the_ca(self):
-        run(["osslsigncode", "verify", "-CAfile", KEYS["ca"], "-in", self.signed])
+@pytest.fixture(scope="module")
+def release(run, source_dir, work_dir, setting):
+    # The keys live outside the tree and its build, for the test alone.
+    keys = tempfile.mkdtemp(prefix="plane-signing-keys.")
+    try:
+        yield Release(run, source_dir, work_dir, setting, keys)
+    finally:
+        shutil.rmtree(keys, ignore_errors=True)
 
-    def test_without_its_signature_it_is_the_unsigned_build(self):
-        bare = os.path.join(WORK_DIR, "bare.exe")
-        run(["osslsigncode", "remove-signature", "-in", self.signed, "-out", bare])
-        self.assertTrue(read(bare) == read(UNSIGNED), "differs from the build's point.exe")
-        self.assertNotEqual(read(self.signed), read(UNSIGNED))
 
-    def test_signing_twice_gives_the_same_bytes(self):
-        for name in sorted(os.listdir(self.release)):
-            if name != "SHA256SUMS.asc":
-                with self.subTest(name):
-                    self.assertTrue(read(os.path.join(self.releases[0], name))
-                                    == read(os.path.join(self.releases[1], name)))
+def test_the_release_holds_its_five_files(release):
+    assert sorted(os.listdir(release.folder)) == sorted(
+        ["SHA256SUMS", "SHA256SUMS.asc", "point.exe.sig", f"plane-{release.version}-win32.zip",
+         release.archive])
 
-    def test_the_signature_attaches_to_another_build(self):
-        # The reproducibility test's second build, made elsewhere by another
-        # user.
-        attached = os.path.join(WORK_DIR, "attached.exe")
-        run(["osslsigncode", "attach-signature", "-sigin",
-             os.path.join(self.release, "point.exe.sig"), "-CAfile", KEYS["ca"],
-             "-in", SECOND, "-out", attached])
-        self.assertTrue(read(attached) == read(self.signed))
 
-    def test_the_signed_program_is_still_the_windows_program(self):
-        result = subprocess.run(
-            [sys.executable, os.path.join(SOURCE_DIR, "app", "windows_program_test.py"),
-             self.signed, VERSION], capture_output=True, text=True, check=False)
-        self.assertEqual(result.returncode, 0, result.stderr)
+def test_the_signed_program_verifies_against_the_ca(release, run):
+    run(["osslsigncode", "verify", "-CAfile", release.keys["ca"], "-in", release.signed])
 
-    def test_the_signed_program_prints_its_prompts_under_wine(self):
-        result = subprocess.run(["wine", self.signed], input=b"3 4\n", capture_output=True,
-                                check=False, timeout=60)
-        self.assertEqual((result.returncode, result.stdout), (0, b"X: Y: "))
 
-    def test_verify_release_passes_on_the_honest_release(self):
-        for keyring in ("armored", "binary"):
-            with self.subTest(keyring):
-                result = self.verify(self.release, KEYS[keyring])
-                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-                self.assertEqual(len([l for l in result.stdout.splitlines() if l.startswith("ok ")]), 5,
-                                 result.stdout)
+def test_without_its_signature_it_is_the_unsigned_build(release, run, work_dir, setting):
+    bare = os.path.join(work_dir, "bare.exe")
+    run(["osslsigncode", "remove-signature", "-in", release.signed, "-out", bare])
+    unsigned = read(setting("unsigned"))
+    assert read(bare) == unsigned, "differs from the build's point.exe"
+    assert read(release.signed) != unsigned
 
-    def test_verify_release_names_what_was_tampered_with(self):
-        archive = next(n for n in os.listdir(self.release) if n.endswith(".tar.gz"))
-        cases = [
-            ("a byte of the signature", "point.exe.sig", None, "point.exe.sig"),
-            ("a byte of the ZIP", f"plane-{VERSION}-win32.zip", None, f"plane-{VERSION}-win32.zip"),
-            ("a byte of the archive", archive, None, archive),
-            ("a byte of SHA256SUMS", "SHA256SUMS", None, "SHA256SUMS"),
-            ("another public key", None, KEYS["another"], "SHA256SUMS"),
-        ]
-        for name, flipped, keyring, named in cases:
-            with self.subTest(name), tempfile.TemporaryDirectory(dir=WORK_DIR) as copy:
-                self.copy_release(copy)
-                if flipped:
-                    path = os.path.join(copy, flipped)
-                    data = bytearray(read(path))
-                    data[len(data) // 2] ^= 0x01
-                    with open(path, "wb") as f:
-                        f.write(data)
-                before = {f: read(os.path.join(copy, f)) for f in os.listdir(copy)}
-                result = self.verify(copy, keyring)
-                self.assertNotEqual(result.returncode, 0, result.stdout)
-                self.assertIn(f"FAIL {named}:", result.stderr)
-                after = {f: read(os.path.join(copy, f)) for f in os.listdir(copy)}
-                self.assertEqual(before, after, "verify-release.sh wrote into the release folder")
 
-    def test_verify_release_says_when_another_compiler_built_it(self):
-        # A release whose Linux program names another compiler than this
-        # machine's, signed as the maintainers sign: only the bytes of that
-        # name differ.
-        archive = next(n for n in os.listdir(self.release) if n.endswith(".tar.gz"))
-        with tempfile.TemporaryDirectory(dir=WORK_DIR) as copy:
-            self.copy_release(copy)
-            path = os.path.join(copy, archive)
-            with tarfile.open(os.path.join(self.release, archive)) as original, \
-                    tarfile.open(path, "w:gz", format=original.format) as changed:
-                for member in original.getmembers():
-                    data = original.extractfile(member).read() if member.isfile() else None
-                    if member.name.endswith("/bin/point"):
-                        data = re.sub(rb"(GCC: \()(.)", lambda m: m.group(1) + (b"X" if m.group(2) != b"X" else b"Y"),
-                                      data)
-                    changed.addfile(member, io.BytesIO(data) if data is not None else None)
-            sums = os.path.join(copy, "SHA256SUMS")
-            with open(sums, encoding="utf-8") as f:
-                lines = [f"{hashlib.sha256(read(path)).hexdigest()}  {archive}\n" if line.endswith(f" {archive}\n")
-                         else line for line in f]
-            with open(sums, "w", encoding="utf-8") as f:
-                f.writelines(lines)
-            run(["gpg", "--batch", "--yes", "--armor", "--local-user", "release@example.org",
-                 "--detach-sign", "--output", sums + ".asc", sums], env=self.env)
-            result = self.verify(copy)
-        self.assertNotEqual(result.returncode, 0, result.stdout)
-        self.assertIn(f"FAIL {archive}: made by another compiler than this machine's", result.stderr)
+def test_signing_twice_gives_the_same_bytes(release):
+    names = sorted(n for n in os.listdir(release.folder) if n != "SHA256SUMS.asc")
+    differ = [n for n in names
+              if read(os.path.join(release.folders[0], n)) != read(os.path.join(release.folders[1], n))]
+    assert differ == []
 
-    def test_sign_release_refuses_and_writes_nothing(self):
-        readme = os.path.join(self.tree, "README.md")
-        # A build folder that cannot be made, as a file stands in its way.
-        blocked = os.path.join(WORK_DIR, "a file, not a folder")
-        with open(blocked, "w", encoding="utf-8") as f:
-            f.write("in the way\n")
-        cases = [
-            ("without keys", without_keys(), None, "PLANE_SIGN_CERT"),
-            ("with a change not committed", self.env, readme, "not committed"),
-            ("when the release build fails", dict(self.env, PLANE_RELEASE_WORK=os.path.join(blocked, "build")),
-             None, "the release build failed"),
-        ]
-        for name, env, changed, said in cases:
-            with self.subTest(name):
-                folder = os.path.join(WORK_DIR, "refused")
-                original = read(readme)
-                if changed:
-                    with open(changed, "ab") as f:
-                        f.write(b"\n")
-                try:
-                    result = subprocess.run(
-                        [os.path.join(self.tree, "tools", "sign-release.sh"), folder],
-                        capture_output=True, text=True, check=False, env=env)
-                finally:
-                    with open(readme, "wb") as f:
-                        f.write(original)
-                self.assertNotEqual(result.returncode, 0)
-                self.assertIn(said, result.stderr)
-                self.assertFalse(os.path.exists(folder))
 
-if __name__ == "__main__":
-    SOURCE_DIR, WORK_DIR, EPOCH, VERSION, UNSIGNED, SECOND = sys.argv[1:7]
-    unittest.main(argv=[sys.argv[0], "-v"])
+def test_the_signature_attaches_to_another_build(release, run, work_dir, setting):
+    # The reproducibility test's second build, made elsewhere by another
+    # user.
+    attached = os.path.join(work_dir, "attached.exe")
+    run(["osslsigncode", "attach-signature", "-sigin", os.path.join(release.folder, "point.exe.sig"),
+         "-CAfile", release.keys["ca"], "-in", setting("second"), "-out", attached])
+    assert read(attached) == read(release.signed)
+
+
+def test_the_signed_program_is_still_the_windows_program(release, run, source_dir, setting):
+    run([sys.executable, "-m", "pytest", "-c", os.path.join(source_dir, "pytest.ini"),
+         f"--rootdir={source_dir}", os.path.join(source_dir, "app", "windows_program_test.py"),
+         f"--program={release.signed}",
+         *(f"--setting={name}={setting(name)}" for name in WINDOWS_PROGRAM_SETTINGS)])
+
+
+def test_the_signed_program_prints_its_prompts_under_wine(release):
+    result = subprocess.run(["wine", release.signed], input=b"3 4\n", capture_output=True,
+                            check=False, timeout=60)
+    assert (result.returncode, result.stdout) == (0, b"X: Y: ")
+
+
+@pytest.mark.parametrize("keyring", ["armored", "binary"])
+def test_verify_release_passes_on_the_honest_release(release, keyring):
+    result = release.verify(release.folder, release.keys[keyring])
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert len([line for line in result.stdout.splitlines() if line.startswith("ok ")]) == 5, \
+        result.stdout
+
+
+# What is changed in a copy of the release, and the file whose FAIL line
+# verify-release.sh must print: a flipped byte of a file (None: none), and
+# the keyring it is checked against (None: the release's).
+@pytest.mark.parametrize("flipped, keyring, named", [
+    pytest.param("point.exe.sig", None, "point.exe.sig", id="a byte of the signature"),
+    pytest.param("ZIP", None, "ZIP", id="a byte of the ZIP"),
+    pytest.param("archive", None, "archive", id="a byte of the archive"),
+    pytest.param("SHA256SUMS", None, "SHA256SUMS", id="a byte of SHA256SUMS"),
+    pytest.param(None, "another", "SHA256SUMS", id="another public key"),
+])
+def test_verify_release_names_what_was_tampered_with(release, work_dir, flipped, keyring, named):
+    files = {"ZIP": os.path.basename(release.zip), "archive": release.archive}
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        if flipped:
+            path = os.path.join(copy, files.get(flipped, flipped))
+            data = bytearray(read(path))
+            data[len(data) // 2] ^= 0x01
+            with open(path, "wb") as f:
+                f.write(data)
+        before = {f: read(os.path.join(copy, f)) for f in os.listdir(copy)}
+        result = release.verify(copy, keyring and release.keys[keyring])
+        after = {f: read(os.path.join(copy, f)) for f in os.listdir(copy)}
+    assert result.returncode != 0, result.stdout
+    assert f"FAIL {files.get(named, named)}:" in result.stderr
+    assert before == after, "verify-release.sh wrote into the release folder"
+
+
+def test_verify_release_says_when_another_compiler_built_it(release, run, work_dir):
+    # A release whose Linux program names another compiler than this
+    # machine's, signed as the maintainers sign: only the bytes of that
+    # name differ.
+    archive = release.archive
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        path = os.path.join(copy, archive)
+        with tarfile.open(os.path.join(release.folder, archive)) as original, \
+                tarfile.open(path, "w:gz", format=original.format) as changed:
+            for member in original.getmembers():
+                data = original.extractfile(member).read() if member.isfile() else None
+                if member.name.endswith("/bin/point"):
+                    data = re.sub(rb"(GCC: \()(.)",
+                                  lambda m: m.group(1) + (b"X" if m.group(2) != b"X" else b"Y"), data)
+                changed.addfile(member, io.BytesIO(data) if data is not None else None)
+        sums = os.path.join(copy, "SHA256SUMS")
+        with open(sums, encoding="utf-8") as f:
+            lines = [f"{hashlib.sha256(read(path)).hexdigest()}  {archive}\n"
+                     if line.endswith(f" {archive}\n") else line for line in f]
+        with open(sums, "w", encoding="utf-8") as f:
+            f.writelines(lines)
+        run(["gpg", "--batch", "--yes", "--armor", "--local-user", "release@example.org",
+             "--detach-sign", "--output", sums + ".asc", sums], env=release.env)
+        result = release.verify(copy)
+    assert result.returncode != 0, result.stdout
+    assert f"FAIL {archive}: made by another compiler than this machine's" in result.stderr
+
+
+# Why sign-release.sh must refuse: the environment it gets (None: the
+# release's), whether README has a change not committed, and what its
+# message says.
+@pytest.mark.parametrize("env, changed, said", [
+    pytest.param("without keys", False, "PLANE_SIGN_CERT", id="without keys"),
+    pytest.param(None, True, "not committed", id="with a change not committed"),
+    pytest.param("blocked build", False, "the release build failed", id="when the release build fails"),
+])
+def test_sign_release_refuses_and_writes_nothing(release, work_dir, env, changed, said):
+    readme = os.path.join(release.tree, "README.md")
+    # A build folder that cannot be made, as a file stands in its way.
+    blocked = os.path.join(work_dir, "a file, not a folder")
+    with open(blocked, "w", encoding="utf-8") as f:
+        f.write("in the way\n")
+    environments = {"without keys": without_keys(),
+                    "blocked build": dict(release.env, PLANE_RELEASE_WORK=os.path.join(blocked, "build"))}
+    folder = os.path.join(work_dir, "refused")
+    original = read(readme)
+    if changed:
+        with open(readme, "ab") as f:
+            f.write(b"\n")
+    try:
+        result = subprocess.run([release.tool("sign-release.sh"), folder], capture_output=True,
+                                text=True, check=False, env=environments.get(env, release.env))
+    finally:
+        with open(readme, "wb") as f:
+            f.write(original)
+    assert result.returncode != 0
+    assert said in result.stderr
+    assert not os.path.exists(folder)
