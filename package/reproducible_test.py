@@ -7,14 +7,14 @@ be had), and by another user (nobody when run as root; otherwise root in a
 user namespace of its own).
 
 The first build is the one under test; its packages are made again into a
-folder of the test's own. The second is configured with PRESET, the preset
-that makes the same files with nothing to test, and packages them. Where two files differ, the
-test names them and says what differs: for an archive, the first member
-that differs and how.
+folder of the test's own. The second is configured with the preset that
+makes the same files with nothing to test, and packages them. Where two
+files differ, diffoscope says how.
 
-Usage: reproducible_test.py CMAKE CPACK SOURCE_DIR BUILD_DIR WORK_DIR PROGRAM EPOCH PRESET
-PROGRAM is the program's path in a build folder, such as app/point; EPOCH
-the time the build was configured to give the release files.
+Settings: cmake and cpack, the build's own; build_dir; program, the
+program's path in a build folder, such as app/point; epoch, the time the
+build was configured to give the release files; preset, the preset of the
+second build.
 """
 
 import hashlib
@@ -24,16 +24,14 @@ import pwd
 import shutil
 import struct
 import subprocess
-import sys
 import tarfile
 import tempfile
 import time
-import unittest
 import zipfile
 
-from source_tree import export
+import pytest
 
-CMAKE, CPACK, SOURCE_DIR, BUILD_DIR, WORK_DIR, PROGRAM, EPOCH, PRESET = sys.argv[1:9]
+from source_tree import export
 
 # Everything about the second build that must not reach a release file.
 ELSEWHERE = {
@@ -45,14 +43,8 @@ ELSEWHERE = {
 LATER = 2.5
 
 
-def run(command, **options):
-    result = subprocess.run(command, capture_output=True, text=True, check=False, **options)
-    if result.returncode != 0:
-        raise AssertionError(f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}")
-
-
-def package(build_dir, packages, prefix=(), **options):
-    run([*prefix, CPACK, "--config", os.path.join(build_dir, "CPackConfig.cmake"), "-B", packages],
+def package(run, cpack, build_dir, packages, prefix=(), **options):
+    run([*prefix, cpack, "--config", os.path.join(build_dir, "CPackConfig.cmake"), "-B", packages],
         **options)
     return {
         name: os.path.join(packages, name)
@@ -64,13 +56,6 @@ def package(build_dir, packages, prefix=(), **options):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
-
-
-def expected_time():
-    """The time the release files carry: the one the build was configured
-    with (SOURCE_DATE_EPOCH, the last commit's, or the CHANGELOG's where the
-    tree has no git history)."""
-    return int(EPOCH)
 
 
 def another_user():
@@ -140,30 +125,27 @@ def archive_members(path):
 
 
 def difference(first, second):
-    """Says how two files that differ differ."""
-    a, b = archive_members(first), archive_members(second)
-    if a is not None and b is not None:
-        names_a, names_b = [n for n, _ in a], [n for n, _ in b]
-        if names_a != names_b:
-            if sorted(names_a) == sorted(names_b):
-                at = next(i for i, (x, y) in enumerate(zip(names_a, names_b)) if x != y)
-                return f"member order: #{at} is {names_a[at]} in one, {names_b[at]} in the other"
-            return f"members: {sorted(set(names_a) ^ set(names_b))} in one only"
-        for (name, fields_a), (_, fields_b) in zip(a, b):
-            for field in fields_a:
-                if fields_a[field] != fields_b[field]:
-                    return f"{name}: {field} {fields_a[field]} against {fields_b[field]}"
+    """What diffoscope says of two files that differ, or, without it, where
+    their bytes part."""
+    if shutil.which("diffoscope"):
+        said = subprocess.run(["diffoscope", "--text", "-", "--max-report-size", "20000",
+                               first, second], capture_output=True, text=True, check=False)
+        return said.stdout or said.stderr
     bytes_a, bytes_b = read(first), read(second)
     at = next((i for i, (x, y) in enumerate(zip(bytes_a, bytes_b)) if x != y),
               min(len(bytes_a), len(bytes_b)))
     return f"bytes from offset {at} ({len(bytes_a)} and {len(bytes_b)} bytes)"
 
 
-class ReleaseFiles(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        shutil.rmtree(WORK_DIR, ignore_errors=True)
-        cls.first = package(BUILD_DIR, os.path.join(WORK_DIR, "first"))
+class Builds:
+    """The first build's packages, made again, and the second build's
+    packages and program."""
+
+    def __init__(self, run, source_dir, work_dir, setting):
+        cmake, cpack, preset = setting("cmake"), setting("cpack"), setting("preset")
+        self.epoch = int(setting("epoch"))
+        build_dir, program = setting("build_dir"), setting("program")
+        self.first = package(run, cpack, build_dir, os.path.join(work_dir, "first"))
         packaged_at = time.monotonic()
 
         as_another, their_uid = another_user()
@@ -174,90 +156,91 @@ class ReleaseFiles(unittest.TestCase):
         os.makedirs(raw)
         if os.geteuid() == 0:
             os.chown(raw, their_uid, -1)
-        cls.file_order = mount_reversed(raw, mounted, their_uid)
+        self.file_order = mount_reversed(raw, mounted, their_uid)
         folder = os.path.join(mounted, ELSEWHERE["folder"])
         source, build = os.path.join(folder, "source"), os.path.join(folder, "build")
 
         # The copy has no git history, so it is given the time the first
         # build took from it.
         environment = dict(os.environ, **ELSEWHERE["environment"], HOME=folder,
-                           SOURCE_DATE_EPOCH=str(expected_time()))
+                           SOURCE_DATE_EPOCH=str(self.epoch))
         umask = f"umask {ELSEWHERE['umask']:03o} && exec \"$@\""
         prefix = [*as_another, "sh", "-c", umask, "sh"]
-        second = os.path.join(WORK_DIR, "second")
+        second = os.path.join(work_dir, "second")
         try:
             # The other user's folder, which they build in, holding a copy
             # of the tree that they can read.
             run([*prefix, "mkdir", "-p", folder], env=environment)
-            export(SOURCE_DIR, source)
+            export(source_dir, source)
             run(["chmod", "-R", "a+rX", source])
-            run([*prefix, CMAKE, "--preset", PRESET, "-S", source, "-B", build],
+            run([*prefix, cmake, "--preset", preset, "-S", source, "-B", build],
                 env=environment, cwd=source)
-            run([*prefix, CMAKE, "--build", build], env=environment)
+            run([*prefix, cmake, "--build", build], env=environment)
             time.sleep(max(0.0, LATER - (time.monotonic() - packaged_at)))
-            made = package(build, os.path.join(folder, "packages"), prefix, env=environment)
+            made = package(run, cpack, build, os.path.join(folder, "packages"), prefix,
+                           env=environment)
             os.makedirs(second)
-            cls.second = {name: shutil.copyfile(path, os.path.join(second, name))
-                          for name, path in made.items()}
+            self.second = {name: shutil.copyfile(path, os.path.join(second, name))
+                           for name, path in made.items()}
             os.makedirs(os.path.join(second, "program"))
-            program = shutil.copyfile(os.path.join(build, PROGRAM),
-                                      os.path.join(second, "program", os.path.basename(PROGRAM)))
+            copy = shutil.copyfile(os.path.join(build, program),
+                                   os.path.join(second, "program", os.path.basename(program)))
         finally:
             unmount(mounted)
             shutil.rmtree(base, ignore_errors=True)
-        cls.programs = [os.path.join(BUILD_DIR, PROGRAM), program]
-
-        cls.sums = {name: hashlib.sha256(read(path)).hexdigest() for name, path in cls.first.items()}
+        self.programs = [os.path.join(build_dir, program), copy]
+        self.sums = {name: hashlib.sha256(read(path)).hexdigest() for name, path in self.first.items()}
         user = "nobody" if os.geteuid() == 0 else "root in a user namespace"
-        print(f"second build: as {user}, on {cls.file_order}")
-        print(f"{os.path.basename(PROGRAM)}: {hashlib.sha256(read(cls.programs[0])).hexdigest()}")
-        for name, digest in cls.sums.items():
+        print(f"second build: as {user}, on {self.file_order}")
+        print(f"{os.path.basename(program)}: {hashlib.sha256(read(self.programs[0])).hexdigest()}")
+        for name, digest in self.sums.items():
             print(f"{name}: {digest}")
 
-    def test_the_program_is_the_same(self):
-        first, second = (read(path) for path in self.programs)
-        self.assertTrue(first == second, f"{self.programs[0]} and {self.programs[1]} differ: "
-                        + difference(*self.programs))
-        if first[:2] == b"MZ":
-            # A Windows program's header has a time: the release's.
-            (pe,) = struct.unpack_from("<I", first, 0x3C)
-            (stamp,) = struct.unpack_from("<I", first, pe + 8)
-            self.assertEqual(stamp, expected_time())
 
-    def test_the_packages_are_the_same(self):
-        self.assertIn("SHA256SUMS", self.first)
-        self.assertEqual(sorted(self.first), sorted(self.second))
-        for name in self.first:
-            with self.subTest(name):
-                same = read(self.first[name]) == read(self.second[name])
-                self.assertTrue(same, f"{name} differs: {difference(self.first[name], self.second[name])}")
-
-    def test_the_archives_name_no_builder(self):
-        archives = [("first", n, p) for n, p in self.first.items()]
-        archives += [("second", n, p) for n, p in self.second.items()]
-        for build, name, path in archives:
-            members = archive_members(path)
-            if members is None:
-                continue
-            with self.subTest(build=build, archive=name, what="owner"):
-                # Each member root's, 0:0; a ZIP entry with no extra field
-                # holds no ids at all.
-                owners = {member: fields.get("owner", fields.get("extra fields"))
-                          for member, fields in members}
-                others = {m: o for m, o in owners.items() if o not in ("root:root (0:0)", "")}
-                self.assertEqual(others, {})
-            with self.subTest(build=build, archive=name, what="order"):
-                names = [member for member, _ in members]
-                self.assertEqual(names, sorted(names))
-
-    def test_the_checksums_are_the_packages(self):
-        listed = {}
-        for line in read(self.first["SHA256SUMS"]).decode().splitlines():
-            digest, name = line.split("  ", 1)
-            listed[name] = digest
-        packages = {name: digest for name, digest in self.sums.items() if name != "SHA256SUMS"}
-        self.assertEqual(listed, packages)
+@pytest.fixture(scope="module")
+def builds(run, source_dir, work_dir, setting):
+    return Builds(run, source_dir, work_dir, setting)
 
 
-if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+def test_the_program_is_the_same(builds):
+    first, second = (read(path) for path in builds.programs)
+    assert first == second, f"{builds.programs[0]} and {builds.programs[1]} differ:\n" \
+        + difference(*builds.programs)
+    if first[:2] == b"MZ":
+        # A Windows program's header has a time: the release's.
+        (pe,) = struct.unpack_from("<I", first, 0x3C)
+        (stamp,) = struct.unpack_from("<I", first, pe + 8)
+        assert stamp == builds.epoch
+
+
+def test_the_same_packages_come_out(builds):
+    assert "SHA256SUMS" in builds.first
+    assert sorted(builds.first) == sorted(builds.second)
+
+
+def test_the_packages_are_the_same(builds):
+    differ = {name: difference(builds.first[name], builds.second[name]) for name in builds.first
+              if read(builds.first[name]) != read(builds.second[name])}
+    assert differ == {}, "\n".join(f"{name} differs:\n{how}" for name, how in differ.items())
+
+
+@pytest.mark.parametrize("build", ["first", "second"])
+def test_the_archives_name_no_builder(builds, build):
+    for name, path in getattr(builds, build).items():
+        members = archive_members(path)
+        if members is None:
+            continue
+        # Each member root's, 0:0; a ZIP entry with no extra field holds no
+        # ids at all.
+        owners = {member: fields.get("owner", fields.get("extra fields")) for member, fields in members}
+        assert {m: o for m, o in owners.items() if o not in ("root:root (0:0)", "")} == {}, name
+        names = [member for member, _ in members]
+        assert names == sorted(names), name
+
+
+def test_the_checksums_are_the_packages(builds):
+    listed = {}
+    for line in read(builds.first["SHA256SUMS"]).decode().splitlines():
+        digest, name = line.split("  ", 1)
+        listed[name] = digest
+    assert listed == {name: digest for name, digest in builds.sums.items() if name != "SHA256SUMS"}
