@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Builds the Debian packages as Debian builds them, with dpkg-buildpackage
 from a clean copy of the tree, twice, in two folders of other names, and
-checks them as Debian does: their names, control fields and contents,
-lintian's verdict, the program they carry, its hardening, and the
-autopkgtests, run against the packages' contents. Nothing is installed.
+checks them as Debian does: their names, the control fields debian/control
+gives them, their contents, lintian's verdict, the program they carry, its
+hardening, and the autopkgtests, run against the packages' contents.
+Nothing is installed.
 
-Usage: debian_test.py SOURCE_DIR VERSION WORK_DIR [unittest args]
+Settings: version, the project's.
 """
 
 import concurrent.futures
@@ -14,65 +15,29 @@ import os
 import re
 import shutil
 import subprocess
-import sys
-import unittest
+
+import pytest
 
 from source_tree import export, tree_files
 
-SOURCE_DIR, VERSION, WORK_DIR = sys.argv[1:4]
 ARCH = subprocess.run(
     ["dpkg", "--print-architecture"], check=True, capture_output=True, text=True
 ).stdout.strip()
-PROGRAM_DEB = f"plane_{VERSION}_{ARCH}.deb"
-DEBUG_DEB = f"plane-dbgsym_{VERSION}_{ARCH}.deb"
-DEV_DEB = f"libplane-dev_{VERSION}_all.deb"
-DEBS = [PROGRAM_DEB, DEBUG_DEB, DEV_DEB]
-SOURCE = [f"plane_{VERSION}.dsc", f"plane_{VERSION}.tar.xz"]
-CHANGES = f"plane_{VERSION}_{ARCH}.changes"
-
-# The two builds: the folder each copy of the tree is built in, and the
-# umask and time zone it is built with. The source package records the
-# folder's own name, as any tar of a folder does, so that name is the same.
-BUILDS = {
-    "first": {"folder": os.path.join(WORK_DIR, "first", "plane"), "umask": 0o022, "TZ": "UTC"},
-    "second": {
-        "folder": os.path.join(WORK_DIR, "second", "of-another-name", "plane"),
-        "umask": 0o077,
-        "TZ": "XYZ-14",
-    },
-}
-
-# (package file, field, the value expected; None where the field must be absent)
-CONTROL = [
-    (PROGRAM_DEB, "Package", "plane"),
-    (PROGRAM_DEB, "Version", VERSION),
-    (PROGRAM_DEB, "Architecture", ARCH),
-    (PROGRAM_DEB, "Section", "math"),
-    (PROGRAM_DEB, "Priority", "optional"),
-    (PROGRAM_DEB, "Description", "console program that asks for a point in the Cartesian plane"),
-    (DEBUG_DEB, "Package", "plane-dbgsym"),
-    (DEBUG_DEB, "Depends", f"plane (= {VERSION})"),
-    (DEV_DEB, "Package", "libplane-dev"),
-    (DEV_DEB, "Source", "plane"),
-    (DEV_DEB, "Version", VERSION),
-    (DEV_DEB, "Architecture", "all"),
-    (DEV_DEB, "Multi-Arch", "foreign"),
-    (DEV_DEB, "Section", "libdevel"),
-    (DEV_DEB, "Priority", "optional"),
-    (DEV_DEB, "Description", "C++ value type for a point in the Cartesian plane"),
-    # The header needs nothing at all, not even the program.
-    (DEV_DEB, "Depends", None),
-]
+TOOLS = ["dpkg-buildpackage", "dh", "lintian", "hardening-check", "readelf"]
+# The fields of a binary paragraph of debian/control that the package
+# carries as they are written there, where it has them (Description: its
+# first line).
+COPIED_FIELDS = ["Package", "Section", "Priority", "Multi-Arch", "Description"]
 
 FILES = {
-    PROGRAM_DEB: [
+    "plane": [
         "./usr/bin/point",
         "./usr/share/doc/plane/README.md.gz",
         "./usr/share/doc/plane/changelog.gz",
         "./usr/share/doc/plane/copyright",
         "./usr/share/man/man1/point.1.gz",
     ],
-    DEV_DEB: [
+    "libplane-dev": [
         "./usr/include/geometry/point.hpp",
         "./usr/share/cmake/plane/planeConfig.cmake",
         "./usr/share/cmake/plane/planeConfigVersion.cmake",
@@ -96,6 +61,14 @@ NEWER_STANDARDS = re.compile(r"W: plane source: newer-standards-version \S+ \(cu
 
 def run(*command, **options):
     return subprocess.run(command, capture_output=True, check=False, **options)
+
+
+def paragraphs(control):
+    """The paragraphs of a Debian control file: [{field: value}], each value
+    its first line."""
+    with open(control, encoding="utf-8") as f:
+        return [dict(re.findall(r"^([A-Za-z-]+):[ \t]*(.*)$", p, re.M))
+                for p in f.read().strip().split("\n\n")]
 
 
 def hardening_check_options(folder):
@@ -128,11 +101,11 @@ def hardening_check_options(folder):
     return options
 
 
-def build(settings):
+def build(source_dir, settings):
     """dpkg-buildpackage -us -uc in a fresh copy of the tree; returns its
     output, raising if it fails."""
     folder = settings["folder"]
-    export(SOURCE_DIR, folder)
+    export(source_dir, folder)
     environment = {
         name: value for name, value in os.environ.items()
         if not name.startswith(("DEB_", "DH_", "MAKE", "CMAKE_", "CTEST_"))
@@ -168,137 +141,189 @@ def autopkgtests(control):
     return tests
 
 
-class DebianPackages(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        shutil.rmtree(WORK_DIR, ignore_errors=True)
-        with concurrent.futures.ThreadPoolExecutor() as pool:
-            outputs = dict(zip(BUILDS, pool.map(build, BUILDS.values())))
-        cls.output = outputs["first"]
-        cls.results = {
-            name: os.path.dirname(settings["folder"]) for name, settings in BUILDS.items()
+class Packages:
+    """The packages of two builds, the first one's unpacked into one tree
+    as if all were installed."""
+
+    def __init__(self, source_dir, work_dir, version):
+        missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+        if missing:
+            pytest.fail(f"{', '.join(missing)} missing (tools/install-deps.sh installs them)",
+                        pytrace=False)
+        self.version, self.work_dir = version, work_dir
+        self.debs = {"plane": f"plane_{version}_{ARCH}.deb",
+                     "plane-dbgsym": f"plane-dbgsym_{version}_{ARCH}.deb",
+                     "libplane-dev": f"libplane-dev_{version}_all.deb"}
+        self.source = [f"plane_{version}.dsc", f"plane_{version}.tar.xz"]
+        self.changes = f"plane_{version}_{ARCH}.changes"
+        # The two builds: the folder each copy of the tree is built in, and
+        # the umask and time zone it is built with. The source package
+        # records the folder's own name, as any tar of a folder does, so
+        # that name is the same.
+        self.builds = {
+            "first": {"folder": os.path.join(work_dir, "first", "plane"), "umask": 0o022, "TZ": "UTC"},
+            "second": {"folder": os.path.join(work_dir, "second", "of-another-name", "plane"),
+                       "umask": 0o077, "TZ": "XYZ-14"},
         }
-        cls.first = cls.results["first"]
-        cls.debs = {name: os.path.join(cls.first, name) for name in DEBS}
-        # Every package unpacked into one tree, as if all were installed.
-        cls.root = os.path.join(WORK_DIR, "root")
-        for deb in cls.debs.values():
-            result = run("dpkg-deb", "-x", deb, cls.root, text=True)
+        with concurrent.futures.ThreadPoolExecutor() as pool:
+            outputs = list(pool.map(lambda b: build(source_dir, b), self.builds.values()))
+        self.output = outputs[0]
+        self.first, self.second = (os.path.dirname(b["folder"]) for b in self.builds.values())
+        self.tree = self.builds["first"]["folder"]
+        self.root = os.path.join(work_dir, "root")
+        for deb in self.debs.values():
+            result = run("dpkg-deb", "-x", self.path(deb), self.root, text=True)
             if result.returncode != 0:
                 raise AssertionError(f"dpkg-deb -x {deb}: {result.stderr}")
 
-    def test_the_build_makes_the_packages_and_the_source(self):
-        made = sorted(n for n in os.listdir(self.first) if os.path.isfile(os.path.join(self.first, n)))
-        expected = DEBS + SOURCE + [CHANGES, f"plane_{VERSION}_{ARCH}.buildinfo"]
-        self.assertEqual(made, sorted(expected))
+    def path(self, name):
+        return os.path.join(self.first, name)
 
-    def test_the_build_runs_the_tests(self):
-        self.assertRegex(self.output, r"\n100% tests passed, 0 tests failed out of [1-9]")
-
-    def test_control_fields(self):
-        for deb, name, expected in CONTROL:
-            with self.subTest(deb=deb, field=name):
-                self.assertEqual(field(self.debs[deb], name), expected)
-
-    def test_the_program_depends_on_the_libraries_it_links(self):
-        depends = field(self.debs[PROGRAM_DEB], "Depends") or ""
-        self.assertRegex(depends, r"^libc6 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\)$")
-
-    def test_file_lists(self):
-        for deb, expected in FILES.items():
-            with self.subTest(deb=deb):
-                listing = run("dpkg-deb", "--contents", self.debs[deb], text=True)
-                self.assertEqual(listing.returncode, 0, listing.stderr)
-                files = [
-                    line.split()[5]
-                    for line in listing.stdout.splitlines()
-                    if not line.startswith("d")
-                ]
-                self.assertEqual(sorted(files), sorted(expected))
-
-    def test_the_source_is_the_tree_alone(self):
-        listing = run("tar", "-tJf", os.path.join(self.first, SOURCE[1]), text=True)
-        self.assertEqual(listing.returncode, 0, listing.stderr)
-        files = sorted(n.split("/", 1)[1] for n in listing.stdout.splitlines() if not n.endswith("/"))
-        # dpkg-source leaves out version control's own files.
-        tree = [n for n in tree_files(SOURCE_DIR) if os.path.basename(n) != ".gitignore"]
-        self.assertEqual(files, tree)
-
-    def test_pkg_config_names_the_system_prefix(self):
-        # As pkg-config knows the system's, so that it adds no -I for
-        # /usr/include.
-        with open(os.path.join(self.root, "usr/share/pkgconfig/plane.pc"), encoding="utf-8") as f:
-            pc = f.read().splitlines()
-        self.assertIn("prefix=/usr", pc)
-        self.assertIn("Cflags: -I${includedir}", pc)
-
-    def test_the_packaged_program_runs(self):
-        point = os.path.join(self.root, "usr/bin/point")
-        # Linked dynamically, so that updates of the C and C++ libraries reach
-        # it.
-        dynamic = run("readelf", "--dynamic", point, text=True)
-        self.assertIn("Shared library: [libstdc++.so.6]", dynamic.stdout)
-        result = run(point, input=b"3 4\n", timeout=10)
-        self.assertEqual((result.stdout, result.stderr, result.returncode), (b"X: Y: ", b"", 0))
-
-    def test_the_packaged_program_is_hardened(self):
-        point = os.path.join(self.root, "usr/bin/point")
-        result = run("hardening-check", *hardening_check_options(os.path.join(WORK_DIR, "hardening")), point, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        for feature in ["Position Independent Executable", "Stack protected",
-                        "Read-only relocations", "Immediate binding"]:
-            with self.subTest(feature):
-                self.assertIn(f" {feature}: yes\n", result.stdout)
-
-    def test_lintian_finds_nothing(self):
-        result = run("lintian", "--pedantic", "-I", os.path.join(self.first, CHANGES), text=True)
-        remarks = [line for line in result.stderr.splitlines() if line != LINTIAN_AS_ROOT]
-        findings = [line for line in result.stdout.splitlines() if not NEWER_STANDARDS.match(line)]
-        self.assertEqual((findings, remarks, result.returncode), ([], [], 0), result.stdout)
-
-    def test_the_autopkgtests_pass_on_the_packages(self):
-        # The installed packages stand in the unpacked tree: the program on
-        # PATH, CMake's packages under its prefix, pkg-config's files under
-        # its sysroot.
-        source = BUILDS["first"]["folder"]
-        usr = os.path.join(self.root, "usr")
-        environment = dict(
-            os.environ,
-            PATH=os.path.join(usr, "bin") + os.pathsep + os.environ["PATH"],
-            CMAKE_PREFIX_PATH=usr,
-            PKG_CONFIG_LIBDIR=os.path.join(usr, "share/pkgconfig"),
-            PKG_CONFIG_SYSROOT_DIR=self.root,
-        )
-        tests = autopkgtests(os.path.join(source, "debian/tests/control"))
-        self.assertEqual(sorted(name for name, _ in tests), ["consumer", "program"])
-        for name, restrictions in tests:
-            with self.subTest(name):
-                scratch = os.path.join(WORK_DIR, "autopkgtest", name)
-                os.makedirs(scratch)
-                environment["AUTOPKGTEST_TMP"] = scratch
-                result = run(os.path.join(source, "debian/tests", name), cwd=source,
-                             env=environment, text=True, timeout=120)
-                # As autopkgtest judges it: a failure is a non-zero status, or
-                # anything on standard error unless the test allows it.
-                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-                if "allow-stderr" not in restrictions:
-                    self.assertEqual(result.stderr, "")
-
-    def test_builds_in_two_folders_are_identical(self):
-        second = self.results["second"]
-        for name in DEBS + SOURCE:
-            with self.subTest(name):
-                with open(os.path.join(self.first, name), "rb") as f:
-                    first_bytes = f.read()
-                with open(os.path.join(second, name), "rb") as f:
-                    second_bytes = f.read()
-                print(f"{name}: {hashlib.sha256(first_bytes).hexdigest()}")
-                self.assertTrue(first_bytes == second_bytes,
-                                f"{name} differs between {self.first} and {second}")
+    def field(self, package, name):
+        return field(self.path(self.debs[package]), name)
 
 
-if __name__ == "__main__":
-    for tool in ["dpkg-buildpackage", "dh", "lintian", "hardening-check", "readelf"]:
-        if shutil.which(tool) is None:
-            sys.exit(f"debian_test: {tool} is missing (tools/install-deps.sh installs it)")
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[4:])
+@pytest.fixture(scope="module")
+def packages(source_dir, work_dir, setting):
+    return Packages(source_dir, work_dir, setting("version"))
+
+
+def test_the_build_makes_the_packages_and_the_source(packages):
+    made = sorted(n for n in os.listdir(packages.first) if os.path.isfile(packages.path(n)))
+    expected = [*packages.debs.values(), *packages.source, packages.changes,
+                f"plane_{packages.version}_{ARCH}.buildinfo"]
+    assert made == sorted(expected)
+
+
+def test_the_build_runs_the_tests(packages):
+    assert re.search(r"\n100% tests passed, 0 tests failed out of [1-9]", packages.output)
+
+
+@pytest.mark.parametrize("package", ["plane", "libplane-dev"])
+def test_the_package_has_the_fields_of_its_paragraph(packages, source_dir, package):
+    control = paragraphs(os.path.join(source_dir, "debian/control"))
+    source, binary = control[0], next(p for p in control if p.get("Package") == package)
+    # Section and Priority, when a binary paragraph has none, are the
+    # source paragraph's.
+    given = {**{k: v for k, v in source.items() if k in ("Section", "Priority")}, **binary}
+    wanted = {name: given[name] for name in COPIED_FIELDS if name in given}
+    architecture = binary["Architecture"]
+    wanted.update(Version=packages.version, Source=None if package == "plane" else "plane",
+                  Architecture=ARCH if architecture == "any" else architecture)
+    assert {name: packages.field(package, name) for name in wanted} == wanted
+
+
+@pytest.mark.parametrize("package, name, expected", [
+    pytest.param("plane-dbgsym", "Depends", "plane (= {version})", id="the debug symbols are the program's"),
+    # The header needs nothing at all, not even the program.
+    pytest.param("libplane-dev", "Depends", None, id="the header depends on nothing"),
+])
+def test_dependency(packages, package, name, expected):
+    assert packages.field(package, name) == (expected and expected.format(version=packages.version))
+
+
+def test_the_program_depends_on_the_libraries_it_links(packages):
+    depends = packages.field("plane", "Depends") or ""
+    assert re.match(r"^libc6 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\)$", depends), depends
+
+
+@pytest.mark.parametrize("package", FILES)
+def test_file_list(packages, package):
+    listing = run("dpkg-deb", "--contents", packages.path(packages.debs[package]), text=True)
+    assert listing.returncode == 0, listing.stderr
+    files = [line.split()[5] for line in listing.stdout.splitlines() if not line.startswith("d")]
+    assert sorted(files) == sorted(FILES[package])
+
+
+def test_the_source_is_the_tree_alone(packages, source_dir):
+    listing = run("tar", "-tJf", packages.path(packages.source[1]), text=True)
+    assert listing.returncode == 0, listing.stderr
+    files = sorted(n.split("/", 1)[1] for n in listing.stdout.splitlines() if not n.endswith("/"))
+    # dpkg-source leaves out version control's own files.
+    tree = [n for n in tree_files(source_dir) if os.path.basename(n) != ".gitignore"]
+    assert files == tree
+
+
+def test_pkg_config_names_the_system_prefix(packages):
+    # As pkg-config knows the system's, so that it adds no -I for
+    # /usr/include.
+    with open(os.path.join(packages.root, "usr/share/pkgconfig/plane.pc"), encoding="utf-8") as f:
+        pc = f.read().splitlines()
+    assert "prefix=/usr" in pc
+    assert "Cflags: -I${includedir}" in pc
+
+
+def test_the_packaged_program_runs(packages):
+    point = os.path.join(packages.root, "usr/bin/point")
+    # Linked dynamically, so that updates of the C and C++ libraries reach
+    # it.
+    dynamic = run("readelf", "--dynamic", point, text=True)
+    assert "Shared library: [libstdc++.so.6]" in dynamic.stdout
+    result = run(point, input=b"3 4\n", timeout=10)
+    assert (result.stdout, result.stderr, result.returncode) == (b"X: Y: ", b"", 0)
+
+
+@pytest.fixture(scope="module")
+def hardening(packages):
+    """What hardening-check says of the packaged program."""
+    point = os.path.join(packages.root, "usr/bin/point")
+    options = hardening_check_options(os.path.join(packages.work_dir, "hardening"))
+    return run("hardening-check", *options, point, text=True)
+
+
+@pytest.mark.parametrize("feature", ["Position Independent Executable", "Stack protected",
+                                     "Read-only relocations", "Immediate binding"])
+def test_the_packaged_program_is_hardened(hardening, feature):
+    assert hardening.returncode == 0, hardening.stdout + hardening.stderr
+    assert f" {feature}: yes\n" in hardening.stdout
+
+
+def test_lintian_finds_nothing(packages):
+    result = run("lintian", "--pedantic", "-I", packages.path(packages.changes), text=True)
+    remarks = [line for line in result.stderr.splitlines() if line != LINTIAN_AS_ROOT]
+    findings = [line for line in result.stdout.splitlines() if not NEWER_STANDARDS.match(line)]
+    assert (findings, remarks, result.returncode) == ([], [], 0), result.stdout
+
+
+def test_the_autopkgtests_are_the_program_and_the_consumer(packages):
+    tests = autopkgtests(os.path.join(packages.tree, "debian/tests/control"))
+    assert sorted(name for name, _ in tests) == ["consumer", "program"]
+
+
+@pytest.mark.parametrize("name", ["consumer", "program"])
+def test_the_autopkgtest_passes_on_the_packages(packages, name):
+    # The installed packages stand in the unpacked tree: the program on
+    # PATH, CMake's packages under its prefix, pkg-config's files under its
+    # sysroot.
+    restrictions = dict(autopkgtests(os.path.join(packages.tree, "debian/tests/control")))[name]
+    usr = os.path.join(packages.root, "usr")
+    scratch = os.path.join(packages.work_dir, "autopkgtest", name)
+    os.makedirs(scratch)
+    environment = dict(
+        os.environ,
+        PATH=os.path.join(usr, "bin") + os.pathsep + os.environ["PATH"],
+        CMAKE_PREFIX_PATH=usr,
+        PKG_CONFIG_LIBDIR=os.path.join(usr, "share/pkgconfig"),
+        PKG_CONFIG_SYSROOT_DIR=packages.root,
+        AUTOPKGTEST_TMP=scratch,
+    )
+    result = run(os.path.join(packages.tree, "debian/tests", name), cwd=packages.tree,
+                 env=environment, text=True, timeout=120)
+    # As autopkgtest judges it: a failure is a non-zero status, or anything
+    # on standard error unless the test allows it.
+    assert result.returncode == 0, result.stdout + result.stderr
+    if "allow-stderr" not in restrictions:
+        assert result.stderr == ""
+
+
+def test_builds_in_two_folders_are_identical(packages):
+    differ = []
+    for name in [*packages.debs.values(), *packages.source]:
+        with open(os.path.join(packages.first, name), "rb") as f:
+            first_bytes = f.read()
+        with open(os.path.join(packages.second, name), "rb") as f:
+            second_bytes = f.read()
+        print(f"{name}: {hashlib.sha256(first_bytes).hexdigest()}")
+        if first_bytes != second_bytes:
+            differ.append(name)
+    assert differ == [], f"differ between {packages.first} and {packages.second}"
