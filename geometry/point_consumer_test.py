@@ -8,7 +8,8 @@ Builds the header alone with clang-cl, MSVC's dialect, at /W4 /WX. Builds
 and runs point_trap_test.cpp, with the invalid-operation trap on, with each
 compiler where it honours traps, at each vector width this machine runs.
 
-Usage: point_consumer_test.py CONSUMER_CPP TRAP_CPP INCLUDE_DIR WORK_DIR
+Each build is a row of its own; all are built at once, four at a time,
+before the rows are reported.
 """
 import concurrent.futures
 import itertools
@@ -16,7 +17,8 @@ import os
 import pathlib
 import shutil
 import subprocess
-import sys
+
+import pytest
 
 WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wconversion", "-Wsign-conversion",
             "-Wshadow", "-Wold-style-cast", "-Wfloat-equal", "-Werror"]
@@ -47,10 +49,6 @@ WIDTHS = [(None, None), ("-march=x86-64-v3", "avx2"), ("-march=x86-64-v4", "avx5
 # MSVC's warning level and its standards, as clang-cl takes them.
 CLANG_CL = ["clang++", "--driver-mode=cl"]
 CL_STANDARDS = ["c++14", "c++17", "c++latest"]
-# What marks WORK_DIR as this script's own, to be emptied on the next run.
-MARK = ".point_consumer_test"
-
-
 def cpu_flags():
     try:
         with open("/proc/cpuinfo", encoding="utf-8") as f:
@@ -60,7 +58,7 @@ def cpu_flags():
 
 
 def rows():
-    """Yields (label, command, flags, source, runs, must_fail) for every
+    """Yields (name, command, flags, source, runs, must_fail) for every
     build to try; source is "consumer", "trap" or "header"."""
     for name, command, newest, native in COMPILERS:
         standards = [None, "c++14", "c++17", "c++20", newest]
@@ -82,10 +80,9 @@ def rows():
 
 
 def build_and_run(index, row, sources, include_dir, work_dir):
-    name, command, flags, source, runs, must_fail = row
-    label = " ".join([name] + [f for f in flags if f not in WARNINGS] + ([source] if source != "consumer" else []))
+    _, command, flags, source, runs, must_fail = row
     if shutil.which(command[0]) is None:
-        return False, f"FAIL {label}: {command[0]} is not installed"
+        return False, f"{label(row)}: {command[0]} is not installed"
     output = work_dir / f"consumer_{index}"
     if command == CLANG_CL:
         # After "--", a path that starts with "/" is not read as an option.
@@ -97,48 +94,51 @@ def build_and_run(index, row, sources, include_dir, work_dir):
     if must_fail:
         errors = [line for line in result.stderr.splitlines() if "error" in line]
         if result.returncode != 0 and errors and "needs C++14" in errors[0]:
-            return True, f"ok   {label}: {errors[0].split('error: ')[-1]}"
+            return True, f"{label(row)}: {errors[0].split('error: ')[-1]}"
         first = errors[0] if errors else "no error"
-        return False, f"FAIL {label}: the first error is not the header's own: {first}"
+        return False, f"{label(row)}: the first error is not the header's own: {first}"
     if result.returncode != 0:
-        return False, f"FAIL {label}:\n{result.stderr}"
+        return False, f"{label(row)}:\n{result.stderr}"
     if runs:
         run = subprocess.run([str(output)], capture_output=True, text=True, check=False)
         if run.returncode < 0:
-            return False, f"FAIL {label}: killed by signal {-run.returncode}\n{run.stdout}"
+            return False, f"{label(row)}: killed by signal {-run.returncode}\n{run.stdout}"
         if run.returncode != 0:
-            return False, f"FAIL {label}: exit {run.returncode}\n{run.stdout}"
-        return True, f"ok   {label}: built and ran"
-    return True, f"ok   {label}: built"
+            return False, f"{label(row)}: exit {run.returncode}\n{run.stdout}"
+        return True, f"{label(row)}: built and ran"
+    return True, f"{label(row)}: built"
 
 
-def main():
-    if len(sys.argv) != 5:
-        sys.exit(f"usage: {sys.argv[0]} CONSUMER_CPP TRAP_CPP INCLUDE_DIR WORK_DIR")
-    consumer, trap, include_dir, work_dir = (pathlib.Path(a) for a in sys.argv[1:5])
-    if work_dir.exists() and any(work_dir.iterdir()) and not (work_dir / MARK).exists():
-        sys.exit(f"{work_dir} holds files this script did not write: give it a folder of its own")
-    shutil.rmtree(work_dir, ignore_errors=True)
-    work_dir.mkdir(parents=True)
-    (work_dir / MARK).touch()
+ROWS = list(rows())
+
+
+def label(row):
+    name, _, flags, source, _, _ = row
+    return " ".join([name] + [f for f in flags if f not in WARNINGS]
+                    + ([source] if source != "consumer" else []))
+
+
+@pytest.fixture(scope="module")
+def built(source_dir, work_dir):
+    """Every row built (and run where it runs here): [(passed, what it
+    gave)], in the order of ROWS."""
+    work = pathlib.Path(work_dir)
+    here = pathlib.Path(__file__).parent
     # The header alone, with no standard library, which clang-cl has not.
-    header = work_dir / "header_only.cpp"
+    header = work / "header_only.cpp"
     header.write_text("#include <geometry/point.hpp>\n"
                       "static_assert(plane::Point{-1.0F, 2.0F}.quadrant() == 2, \"\");\n"
                       "int classify(float x, float y) { return plane::Point{x, y}.quadrant(); }\n",
                       encoding="utf-8")
-    sources = {"consumer": consumer, "trap": trap, "header": header}
-    all_rows = list(rows())
+    sources = {"consumer": here / "point_consumer.cpp", "trap": here / "point_trap_test.cpp",
+               "header": header}
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
-        results = list(pool.map(
-            lambda item: build_and_run(item[0], item[1], sources, include_dir, work_dir),
-            enumerate(all_rows)))
-    for _, line in results:
-        print(line)
-    failed = sum(1 for passed, _ in results if not passed)
-    print(f"consumer matrix: {len(results) - failed} builds as expected, {failed} not")
-    return 1 if failed else 0
+        return list(pool.map(
+            lambda item: build_and_run(item[0], item[1], sources, pathlib.Path(source_dir), work),
+            enumerate(ROWS)))
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+@pytest.mark.parametrize("index", range(len(ROWS)), ids=[label(row) for row in ROWS])
+def test_build(built, index):
+    passed, said = built[index]
+    assert passed, said
