@@ -83,7 +83,7 @@ void count_points(benchmark::State& state, std::size_t batch_size) {
 // Four points at a time: their x and y apart, compared with 0, and the code
 // made from the comparisons' masks with no branch. The last points, fewer
 // than four, are left to quadrant.
-// NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers)
+// NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-bounds-pointer-arithmetic)
 __attribute__((target("sse2"))) void sse2_kernel(const Point* points, int* codes,
                                                  std::size_t count) {
   const __m128 zero = _mm_setzero_ps();
@@ -184,7 +184,7 @@ __attribute__((target("avx512f"))) void avx512_kernel(const Point* points, int* 
     codes[i] = points[i].quadrant();
   }
 }
-// NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers)
+// NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-bounds-pointer-arithmetic)
 #endif
 
 // Times `run`, which writes the batch's codes, each iteration reading all
