@@ -40,10 +40,17 @@ def program_path(request):
 
 
 @pytest.fixture(scope="session")
-def program(request, program_path):
+def emulator(request):
+    """The command that runs the build's programs, as a list: empty for
+    the machine's own."""
+    return shlex.split(request.config.getoption("emulator"))
+
+
+@pytest.fixture(scope="session")
+def program(emulator, program_path):
     """The command that runs the program under test: under its emulator
     where it has one."""
-    return shlex.split(request.config.getoption("emulator")) + [program_path]
+    return emulator + [program_path]
 
 
 @pytest.fixture(scope="session")

@@ -57,10 +57,14 @@ if(PLANE_LINT_TESTS)
   endforeach()
 endif()
 
+# The Windows build's programs run under wine, in a prefix of the build's
+# own with a session started for the tests; wine-session.sh gives wine
+# its environment.
 set(PLANE_WINE_PREFIX)
-if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
+if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(PLANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
-  set(session ${PROJECT_SOURCE_DIR}/cmake/wine-session.sh)
+  set(PLANE_WINE_SESSION ${PROJECT_SOURCE_DIR}/cmake/wine-session.sh)
+  set(session ${PLANE_WINE_SESSION})
   add_test(NAME wine_session_start COMMAND ${session} start ${PLANE_WINE_PREFIX})
   add_test(NAME wine_session_stop COMMAND ${session} stop ${PLANE_WINE_PREFIX})
   set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
@@ -75,7 +79,21 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
     FIXTURES_SETUP wine_winxp DEPENDS wine_session_start
     PASS_REGULAR_EXPRESSION "Windows 5\\.1\\.")
   set_tests_properties(wine_winxp_session_stop PROPERTIES FIXTURES_CLEANUP wine_winxp)
+  # What each test program is run with, unless a test names a Windows
+  # version.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${session} exec ${PLANE_WINE_PREFIX})
 endif()
+
+# The command that runs the test programs, in `result`: under wine, with a
+# Windows version (winxp), in the prefix that presents itself as that
+# Windows.
+function(plane_emulator result)
+  set(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+  if(PLANE_WINE_PREFIX AND ARGC GREATER 1)
+    set(emulator ${PLANE_WINE_SESSION} exec ${PLANE_WINE_PREFIX}-${ARGV1})
+  endif()
+  set(${result} ${emulator} PARENT_SCOPE)
+endfunction()
 
 # Gives the test `name` the wine session, when tests run under wine; with a
 # Windows version (winxp), the session of the prefix that presents itself
@@ -83,14 +101,10 @@ endif()
 function(plane_use_emulator name)
   if(PLANE_WINE_PREFIX)
     set(fixture wine)
-    set(prefix ${PLANE_WINE_PREFIX})
     if(ARGC GREATER 1)
       set(fixture wine_${ARGV1})
-      set(prefix ${PLANE_WINE_PREFIX}-${ARGV1})
     endif()
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture})
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-      WINEPREFIX=${prefix} WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d)
   endif()
 endfunction()
 
@@ -121,8 +135,9 @@ function(plane_add_process_test name script program)
   if(WIN32)
     set(options --program=$<TARGET_FILE:${program}> --target=windows)
   endif()
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+  plane_emulator(emulator ${ARGN})
+  if(emulator)
+    list(JOIN emulator " " emulator)
     list(APPEND options "--emulator=${emulator}")
   endif()
   plane_add_pytest(${name} ${script} ${options})

@@ -1,20 +1,20 @@
 #!/bin/sh
 # Usage: wine-session.sh prepare|start|stop PREFIX [VERSION]
-#        wine-session.sh run PREFIX PROGRAM.exe [ARGUMENT...]
+#        wine-session.sh run|exec PREFIX PROGRAM.exe [ARGUMENT...]
 # prepare makes the wine prefix PREFIX, unless it is there already; start
 # prepares it and leaves a wineserver running for it, so that each program
 # run under wine starts at once; stop ends that server. With a Windows
 # VERSION (winxp), each works on the prefix PREFIX-VERSION instead, made
 # from PREFIX and presenting itself as that Windows. run prepares PREFIX
 # and runs one program in it, its streams the caller's, with wine's
-# diagnostics off.
+# diagnostics off; exec runs it so in a prefix whose session is started.
 set -eu
 if [ $# -lt 2 ]; then
   set -- usage ""
 fi
 base="$2"
 version=""
-if [ "$1" != run ] && [ $# -ge 3 ]; then
+if [ "$1" != run ] && [ "$1" != exec ] && [ $# -ge 3 ]; then
   version="$3"
 fi
 export WINEPREFIX="$base${version:+-$version}" WINEDEBUG=-all
@@ -39,7 +39,7 @@ prepare() {
   if [ -n "$version" ]; then
     # The Windows files are the base prefix's, linked; the registry, the
     # one thing wine writes to, is a copy of its own.
-    (WINEPREFIX="$base" version="" && prepare)
+    make_prefix "$base"
     rm -rf "$WINEPREFIX"
     cp -al "$base" "$WINEPREFIX"
     for hive in "$WINEPREFIX"/*.reg; do
@@ -47,25 +47,31 @@ prepare() {
     done
     return 0
   fi
-  mkdir -p "$WINEPREFIX"
-  wineboot -i </dev/null >/dev/null 2>&1
+  make_prefix "$WINEPREFIX"
+}
+
+# Makes the wine prefix $1, unless it is there already.
+make_prefix() {
+  [ -f "$1/system.reg" ] && return 0
+  mkdir -p "$1"
+  WINEPREFIX="$1" wineboot -i </dev/null >/dev/null 2>&1
   # Console programs need no display, and a display driver that finds none
   # (wine's Wayland one, say, without XDG_RUNTIME_DIR) writes to the console.
-  set_registry 'HKCU\Software\Wine\Drivers' Graphics null
+  set_registry "$1" 'HKCU\Software\Wine\Drivers' Graphics null
   # The server that makes the prefix is left to end with everything it
   # started: on that server, the console of the first program run at a
   # terminal never takes the keys typed at it.
-  "$wineserver" -w
+  WINEPREFIX="$1" "$wineserver" -w
 }
 
-# Sets a value in the prefix's registry, telling what failed if it fails;
-# wine's services that it may start get no pipe of a caller's, and the
-# console gets nothing on success.
+# Sets a value in the registry of the prefix $1, telling what failed if it
+# fails; wine's services that it may start get no pipe of a caller's, and
+# the console gets nothing on success.
 set_registry() {
-  log="$WINEPREFIX/reg.log"
-  if ! wine reg add "$1" /v "$2" /d "$3" /f </dev/null >"$log" 2>&1; then
+  log="$1/reg.log"
+  if ! WINEPREFIX="$1" wine reg add "$2" /v "$3" /d "$4" /f </dev/null >"$log" 2>&1; then
     cat "$log" >&2
-    echo "$0: could not set $1\\$2 to $3 in $WINEPREFIX" >&2
+    echo "$0: could not set $2\\$3 to $4 in $1" >&2
     exit 1
   fi
   rm -f "$log"
@@ -87,7 +93,7 @@ case "$1" in
     "$wineserver" -p </dev/null >/dev/null 2>&1 || true
     start_services
     if [ -n "$version" ]; then
-      set_registry 'HKCU\Software\Wine' Version "$version"
+      set_registry "$WINEPREFIX" 'HKCU\Software\Wine' Version "$version"
       # The version the programs see, such as "Microsoft Windows 5.1.2600".
       wine cmd /c ver </dev/null 2>/dev/null | tr -d '\r'
     fi
@@ -98,12 +104,16 @@ case "$1" in
     start_services
     exec wine "$@"
     ;;
+  exec)
+    shift 2
+    exec wine "$@"
+    ;;
   stop)
     # -k fails only when no server for the prefix runs.
     "$wineserver" -k </dev/null >/dev/null 2>&1 || true
     ;;
   *)
-    echo "usage: $0 prepare|start|stop PREFIX [VERSION], or $0 run PREFIX PROGRAM.exe [ARGUMENT...]" >&2
+    echo "usage: $0 prepare|start|stop PREFIX [VERSION], or $0 run|exec PREFIX PROGRAM.exe [ARGUMENT...]" >&2
     exit 2
     ;;
 esac

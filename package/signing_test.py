@@ -181,8 +181,8 @@ def test_the_signed_program_is_still_the_windows_program(release, run, source_di
          *(f"--setting={name}={setting(name)}" for name in WINDOWS_PROGRAM_SETTINGS)])
 
 
-def test_the_signed_program_prints_its_prompts_under_wine(release):
-    result = subprocess.run(["wine", release.signed], input=b"3 4\n", capture_output=True,
+def test_the_signed_program_prints_its_prompts_under_wine(release, emulator):
+    result = subprocess.run([*emulator, release.signed], input=b"3 4\n", capture_output=True,
                             check=False, timeout=60)
     assert (result.returncode, result.stdout) == (0, b"X: Y: ")
 
