@@ -1,9 +1,9 @@
-# Installs the build in BUILD_DIR into a fresh prefix under WORK_DIR, then
-# builds and runs the project CONSUMER_SOURCE against it: with CMake at
-# C++17, with the compiler and pkg-config alone at C++23 and, with MESON
-# set, with Meson at C++17. Each must stay at the standard it asked for.
-file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
+# Builds and runs the project CONSUMER_SOURCE against the package installed
+# in PREFIX with the compiler and pkg-config alone at C++23 and, with MESON
+# set, with Meson at C++17, in folders under WORK_DIR. Each must stay at
+# the standard it asked for.
+set(prefix ${PREFIX})
+file(REMOVE_RECURSE ${WORK_DIR}/meson ${WORK_DIR}/consumer_pkg_config)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
@@ -13,19 +13,7 @@ function(run)
   endif()
 endfunction()
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${WORK_DIR}/build -G ${GENERATOR}
-  -DCMAKE_CXX_COMPILER=${CXX}
-  -DCMAKE_PREFIX_PATH=${prefix}
-  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
-  -DCMAKE_CXX_STANDARD=17
-  -DCMAKE_CXX_STANDARD_REQUIRED=ON
-  -DEXPECTED_CPLUSPLUS=201703L
-  -DEXPECTED_PREFIX=${prefix})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-run(${WORK_DIR}/build/consumer)
-
-# The same program, built with the compiler and the installed pkg-config file
+# The program built with the compiler and the installed pkg-config file
 # alone; only the prefix's own pkg-config files are looked at. A file that
 # names its install prefix is told where this one is, as a staged install is
 # looked at; a relocatable one must find it by itself.
