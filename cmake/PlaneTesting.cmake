@@ -51,7 +51,7 @@ if(PLANE_VALGRIND_TESTS)
 endif()
 
 if(PLANE_LINT_TESTS)
-  foreach(mode format tidy links)
+  foreach(mode format tidy links shell python)
     add_test(NAME lint_${mode}
       COMMAND ${PROJECT_SOURCE_DIR}/tools/lint.sh ${mode} ${PROJECT_BINARY_DIR})
   endforeach()

@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program=(cmake ninja-build g++)
-tests=(python3-pytest diffoscope-minimal clang libclang-rt-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
+tests=(python3-pytest diffoscope-minimal shellcheck python3-pyflakes clang libclang-rt-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
        googletest libbenchmark-dev python3 python3-pyte python3-pefile mandoc pkgconf dpkg-dev
        build-essential debhelper devscripts lintian disorderfs
        osslsigncode gpg gpgv openssl git debootstrap unzip)

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Usage: lint.sh format|tidy|links BUILD_DIR
+# Usage: lint.sh format|tidy|links|shell|python BUILD_DIR
 # format: fails unless every C++ file is as clang-format lays it out.
 # tidy: fails on any clang-tidy finding, with the compile commands of BUILD_DIR.
 # links: fails unless every relative link in the Markdown files leads to a
 # file or folder of the tree.
+# shell: fails on anything shellcheck says of the shell scripts, at its
+# default level. python: fails on anything pyflakes says of the Python
+# files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=$1
@@ -28,8 +31,21 @@ case "$mode" in
   links)
     git ls-files -z --cached --others --exclude-standard '*.md' | python3 tools/markdown_links.py
     ;;
+  shell)
+    mapfile -t scripts < <(git ls-files --cached --others --exclude-standard |
+      while read -r f; do
+        [[ -f $f ]] && head -n 1 "$f" | grep -qE '^#!.*\b(ba|da)?sh\b' && echo "$f"
+      done)
+    shellcheck "${scripts[@]}"
+    echo "lint: ${#scripts[@]} shell scripts shellcheck clean"
+    ;;
+  python)
+    mapfile -t modules < <(git ls-files --cached --others --exclude-standard '*.py')
+    pyflakes3 "${modules[@]}"
+    echo "lint: ${#modules[@]} Python files pyflakes clean"
+    ;;
   *)
-    echo "usage: $0 format|tidy|links BUILD_DIR" >&2
+    echo "usage: $0 format|tidy|links|shell|python BUILD_DIR" >&2
     exit 2
     ;;
 esac
