@@ -4,6 +4,10 @@ on nothing but what it holds: its members in the order of their names,
 each owned by root (0:0), and no field that names the builder. Names,
 times, permissions and contents stay as the packager wrote them.
 
+strip-nondeterminism, which does this for Debian's packages, has no
+handler for tar archives, and its ZIP rewrite keeps Info-ZIP's extra fields,
+their ids zeroed, which this one drops; so the release files keep it.
+
 Usage: normalize_archive.py ARCHIVE...
 """
 
