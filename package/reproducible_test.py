@@ -9,7 +9,10 @@ user namespace of its own).
 The first build is the one under test; its packages are made again into a
 folder of the test's own. The second is configured with the preset that
 makes the same files with nothing to test, and packages them. Where two
-files differ, diffoscope says how.
+files differ, diffoscope says how. reprotest would build one command twice
+and can build as another user only through sudo; this test builds the
+tested preset against the untested one, as nobody where it runs as root,
+and also checks what the archives list and who owns it.
 
 Settings: cmake and cpack, the build's own; build_dir; program, the
 program's path in a build folder, such as app/point; epoch, the time the
