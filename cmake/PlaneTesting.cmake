@@ -50,12 +50,6 @@ if(PLANE_VALGRIND_TESTS)
   find_program(PLANE_VALGRIND valgrind REQUIRED)
 endif()
 
-if(PLANE_LINT_TESTS)
-  foreach(mode format tidy links shell python)
-    add_test(NAME lint_${mode}
-      COMMAND ${PROJECT_SOURCE_DIR}/tools/lint.sh ${mode} ${PROJECT_BINARY_DIR})
-  endforeach()
-endif()
 
 # The Windows build's programs run under wine, in a prefix of the build's
 # own with a session started for the tests; wine-session.sh gives wine
@@ -143,3 +137,14 @@ function(plane_add_process_test name script program)
   plane_add_pytest(${name} ${script} ${options})
   plane_use_emulator(${name} ${ARGN})
 endfunction()
+
+# The tree's own checks: its format, its lint, and the steps of its test
+# run.
+if(PLANE_LINT_TESTS)
+  foreach(mode format tidy links shell python)
+    add_test(NAME lint_${mode}
+      COMMAND ${PROJECT_SOURCE_DIR}/tools/lint.sh ${mode} ${PROJECT_BINARY_DIR})
+  endforeach()
+  plane_add_pytest(check_steps ${PROJECT_SOURCE_DIR}/tools/steps_test.py
+    --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/steps_test)
+endif()

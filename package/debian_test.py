@@ -214,11 +214,12 @@ def test_the_package_has_the_fields_of_its_paragraph(packages, source_dir, packa
 
 
 @pytest.mark.parametrize("package, name, expected", [
+    pytest.param("plane-dbgsym", "Package", "plane-dbgsym", id="the debug symbols' package"),
     pytest.param("plane-dbgsym", "Depends", "plane (= {version})", id="the debug symbols are the program's"),
     # The header needs nothing at all, not even the program.
     pytest.param("libplane-dev", "Depends", None, id="the header depends on nothing"),
 ])
-def test_dependency(packages, package, name, expected):
+def test_field_debhelper_gives(packages, package, name, expected):
     assert packages.field(package, name) == (expected and expected.format(version=packages.version))
 
 
