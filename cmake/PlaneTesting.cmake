@@ -145,6 +145,7 @@ if(PLANE_LINT_TESTS)
     add_test(NAME lint_${mode}
       COMMAND ${PROJECT_SOURCE_DIR}/tools/lint.sh ${mode} ${PROJECT_BINARY_DIR})
   endforeach()
+  set_tests_properties(lint_python PROPERTIES ENVIRONMENT PYTHON=${PLANE_PYTHON})
   plane_add_pytest(check_steps ${PROJECT_SOURCE_DIR}/tools/steps_test.py
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/steps_test)
 endif()

@@ -6,7 +6,7 @@
 # file or folder of the tree.
 # shell: fails on anything shellcheck says of the shell scripts, at its
 # default level. python: fails on anything pyflakes says of the Python
-# files.
+# files, run by $PYTHON (python3 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=$1
@@ -41,7 +41,7 @@ case "$mode" in
     ;;
   python)
     mapfile -t modules < <(git ls-files --cached --others --exclude-standard '*.py')
-    pyflakes3 "${modules[@]}"
+    "${PYTHON:-python3}" -m pyflakes "${modules[@]}"
     echo "lint: ${#modules[@]} Python files pyflakes clean"
     ;;
   *)
