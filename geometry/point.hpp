@@ -128,9 +128,19 @@ inline Ints quadrants_of(Floats x, Floats y) noexcept {
   const Ints y_negative = __builtin_bit_cast(Ints, y) >> 31;
   const Ints x_zero = x == zero;
   const Ints y_zero = y == zero;
+#if PLANE_VECTOR_POINTS == 8 && !defined(__clang__)
+  // For GCC at AVX: either coordinate NaN in one quiet unordered comparison
+  // of the two (_CMP_UNORD_Q), which Clang makes of the test below by
+  // itself, and a blend, which reads only a mask's sign bit.
+  const Ints in_no_quadrant =
+      x_zero | y_zero | __builtin_bit_cast(Ints, __builtin_ia32_cmpps256(x, y, 3));
+  const Ints from_the_signs = 1 - (x_negative ^ y_negative) - 2 * y_negative;
+  return in_no_quadrant < 0 ? ~(x_zero & y_zero) & 5 : from_the_signs;
+#else
   const Ints in_no_quadrant = x_zero | y_zero | (x != x) | (y != y);
   const Ints from_the_signs = 1 - (x_negative ^ y_negative) - 2 * y_negative;
   return in_no_quadrant != 0 ? ~(x_zero & y_zero) & 5 : from_the_signs;
+#endif
 }
 
 // Classifies PLANE_VECTOR_POINTS points, read as two vectors of x, y pairs.
