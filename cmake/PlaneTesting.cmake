@@ -50,15 +50,13 @@ if(PLANE_VALGRIND_TESTS)
   find_program(PLANE_VALGRIND valgrind REQUIRED)
 endif()
 
-
 # The Windows build's programs run under wine, in a prefix of the build's
 # own with a session started for the tests; wine-session.sh gives wine
 # its environment.
 set(PLANE_WINE_PREFIX)
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(PLANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
-  set(PLANE_WINE_SESSION ${PROJECT_SOURCE_DIR}/cmake/wine-session.sh)
-  set(session ${PLANE_WINE_SESSION})
+  set(session ${PROJECT_SOURCE_DIR}/cmake/wine-session.sh)
   add_test(NAME wine_session_start COMMAND ${session} start ${PLANE_WINE_PREFIX})
   add_test(NAME wine_session_stop COMMAND ${session} stop ${PLANE_WINE_PREFIX})
   set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
@@ -78,15 +76,20 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${session} exec ${PLANE_WINE_PREFIX})
 endif()
 
-# The command that runs the test programs, in `result`: under wine, with a
-# Windows version (winxp), in the prefix that presents itself as that
-# Windows.
-function(plane_emulator result)
+# The driver option that names the command running the test programs, in
+# `result` (nothing natively): under wine, with a Windows version (winxp),
+# in the prefix that presents itself as that Windows.
+function(plane_emulator_option result)
   set(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
   if(PLANE_WINE_PREFIX AND ARGC GREATER 1)
-    set(emulator ${PLANE_WINE_SESSION} exec ${PLANE_WINE_PREFIX}-${ARGV1})
+    set(emulator ${PROJECT_SOURCE_DIR}/cmake/wine-session.sh exec ${PLANE_WINE_PREFIX}-${ARGV1})
   endif()
-  set(${result} ${emulator} PARENT_SCOPE)
+  set(option)
+  if(emulator)
+    list(JOIN emulator " " emulator)
+    set(option "--emulator=${emulator}")
+  endif()
+  set(${result} ${option} PARENT_SCOPE)
 endfunction()
 
 # Gives the test `name` the wine session, when tests run under wine; with a
@@ -125,16 +128,13 @@ endfunction()
 # on the host, with the program under the emulator if there is one; a
 # Windows version after them picks the emulator's session.
 function(plane_add_process_test name script program)
-  set(options --program=$<TARGET_FILE:${program}> --target=linux)
+  set(target linux)
   if(WIN32)
-    set(options --program=$<TARGET_FILE:${program}> --target=windows)
+    set(target windows)
   endif()
-  plane_emulator(emulator ${ARGN})
-  if(emulator)
-    list(JOIN emulator " " emulator)
-    list(APPEND options "--emulator=${emulator}")
-  endif()
-  plane_add_pytest(${name} ${script} ${options})
+  plane_emulator_option(emulator ${ARGN})
+  plane_add_pytest(${name} ${script} --program=$<TARGET_FILE:${program}> --target=${target}
+    ${emulator})
   plane_use_emulator(${name} ${ARGN})
 endfunction()
 
