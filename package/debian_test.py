@@ -59,7 +59,8 @@ LINTIAN_AS_ROOT = "running with root privileges is not recommended!"
 NEWER_STANDARDS = re.compile(r"W: plane source: newer-standards-version \S+ \(current is \S+\)$")
 
 
-def run(*command, **options):
+def try_run(*command, **options):
+    """Runs a command whose outcome the test looks at itself."""
     return subprocess.run(command, capture_output=True, check=False, **options)
 
 
@@ -71,15 +72,16 @@ def paragraphs(control):
                 for p in f.read().strip().split("\n\n")]
 
 
-def hardening_check_options(folder):
+def hardening_check_options(step, folder):
     """hardening-check's options that leave out the protections that it
     finds in no program that this machine's compiler makes with Debian's
     hardening flags (a reference built in `folder`): control-flow
     protection where the C library is built without it (Debian 12, and 13
-    on amd64), branch protection on the architectures that have none."""
+    on amd64), branch protection on the architectures that have none. What
+must succeed is run by `step`."""
     environment = dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all")
     flags = {
-        name: run("dpkg-buildflags", "--get", name, env=environment, text=True).stdout.split()
+        name: step(["dpkg-buildflags", "--get", name], env=environment).stdout.split()
         for name in ["CPPFLAGS", "CXXFLAGS", "LDFLAGS"]
     }
     os.makedirs(folder, exist_ok=True)
@@ -87,12 +89,9 @@ def hardening_check_options(folder):
     program = os.path.join(folder, "reference")
     with open(source, "w", encoding="utf-8") as f:
         f.write("#include <cstdio>\nint main() { std::puts(\"X: \"); }\n")
-    built = run("c++", *flags["CPPFLAGS"], *flags["CXXFLAGS"], *flags["LDFLAGS"], "-o", program, source,
-                text=True)
-    if built.returncode != 0:
-        raise AssertionError(f"the reference program did not build:\n{built.stderr}")
-    report = run("hardening-check", program, text=True).stdout
-    usage = run("hardening-check", "--help", text=True).stdout
+    step(["c++", *flags["CPPFLAGS"], *flags["CXXFLAGS"], *flags["LDFLAGS"], "-o", program, source])
+    report = try_run("hardening-check", program, text=True).stdout
+    usage = try_run("hardening-check", "--help", text=True).stdout
     options = []
     for option, feature in [("--nocfprotection", "Control flow integrity"),
                             ("--nobranchprotection", "Branch Protection")]:
@@ -101,9 +100,9 @@ def hardening_check_options(folder):
     return options
 
 
-def build(source_dir, settings):
-    """dpkg-buildpackage -us -uc in a fresh copy of the tree; returns its
-    output, raising if it fails."""
+def build(step, source_dir, settings):
+    """dpkg-buildpackage -us -uc in a fresh copy of the tree, run by `step`
+    (the harness's runner of what must succeed); returns its output."""
     folder = settings["folder"]
     export(source_dir, folder)
     environment = {
@@ -113,20 +112,8 @@ def build(source_dir, settings):
     environment.update(TZ=settings["TZ"], LC_ALL="C.UTF-8")
     jobs = max(1, len(os.sched_getaffinity(0)) // 2)
     umask = f"umask {settings['umask']:03o} && exec \"$@\""
-    result = run("sh", "-c", umask, "sh", "dpkg-buildpackage", "-us", "-uc", f"-j{jobs}",
-                 cwd=folder, env=environment, text=True)
-    if result.returncode != 0:
-        raise AssertionError(f"dpkg-buildpackage in {folder} failed:\n{result.stdout}{result.stderr}")
-    return result.stdout
-
-
-def field(deb, name):
-    """The value of a control field (its first line), or None if absent."""
-    result = run("dpkg-deb", "--field", deb, name, text=True)
-    if result.returncode != 0:
-        raise AssertionError(f"dpkg-deb --field {deb} {name}: {result.stderr}")
-    value = result.stdout.rstrip("\n")
-    return value.split("\n")[0] if value else None
+    return step(["sh", "-c", umask, "sh", "dpkg-buildpackage", "-us", "-uc", f"-j{jobs}"],
+                cwd=folder, env=environment).stdout
 
 
 def autopkgtests(control):
@@ -145,12 +132,12 @@ class Packages:
     """The packages of two builds, the first one's unpacked into one tree
     as if all were installed."""
 
-    def __init__(self, source_dir, work_dir, version):
+    def __init__(self, step, source_dir, work_dir, version):
         missing = [tool for tool in TOOLS if shutil.which(tool) is None]
         if missing:
             pytest.fail(f"{', '.join(missing)} missing (tools/install-deps.sh installs them)",
                         pytrace=False)
-        self.version, self.work_dir = version, work_dir
+        self.step, self.version, self.work_dir = step, version, work_dir
         self.debs = {"plane": f"plane_{version}_{ARCH}.deb",
                      "plane-dbgsym": f"plane-dbgsym_{version}_{ARCH}.deb",
                      "libplane-dev": f"libplane-dev_{version}_all.deb"}
@@ -166,26 +153,28 @@ class Packages:
                        "umask": 0o077, "TZ": "XYZ-14"},
         }
         with concurrent.futures.ThreadPoolExecutor() as pool:
-            outputs = list(pool.map(lambda b: build(source_dir, b), self.builds.values()))
+            outputs = list(pool.map(lambda b: build(step, source_dir, b), self.builds.values()))
         self.output = outputs[0]
         self.first, self.second = (os.path.dirname(b["folder"]) for b in self.builds.values())
         self.tree = self.builds["first"]["folder"]
         self.root = os.path.join(work_dir, "root")
         for deb in self.debs.values():
-            result = run("dpkg-deb", "-x", self.path(deb), self.root, text=True)
-            if result.returncode != 0:
-                raise AssertionError(f"dpkg-deb -x {deb}: {result.stderr}")
+            step(["dpkg-deb", "-x", self.path(deb), self.root])
 
     def path(self, name):
         return os.path.join(self.first, name)
 
     def field(self, package, name):
-        return field(self.path(self.debs[package]), name)
+        """The value of a control field of `package` (its first line), or
+        None if absent."""
+        value = self.step(["dpkg-deb", "--field", self.path(self.debs[package]), name]).stdout
+        value = value.rstrip("\n")
+        return value.split("\n")[0] if value else None
 
 
 @pytest.fixture(scope="module")
-def packages(source_dir, work_dir, setting):
-    return Packages(source_dir, work_dir, setting("version"))
+def packages(run, source_dir, work_dir, setting):
+    return Packages(run, source_dir, work_dir, setting("version"))
 
 
 def test_the_build_makes_the_packages_and_the_source(packages):
@@ -230,14 +219,14 @@ def test_the_program_depends_on_the_libraries_it_links(packages):
 
 @pytest.mark.parametrize("package", FILES)
 def test_file_list(packages, package):
-    listing = run("dpkg-deb", "--contents", packages.path(packages.debs[package]), text=True)
+    listing = try_run("dpkg-deb", "--contents", packages.path(packages.debs[package]), text=True)
     assert listing.returncode == 0, listing.stderr
     files = [line.split()[5] for line in listing.stdout.splitlines() if not line.startswith("d")]
     assert sorted(files) == sorted(FILES[package])
 
 
 def test_the_source_is_the_tree_alone(packages, source_dir):
-    listing = run("tar", "-tJf", packages.path(packages.source[1]), text=True)
+    listing = try_run("tar", "-tJf", packages.path(packages.source[1]), text=True)
     assert listing.returncode == 0, listing.stderr
     files = sorted(n.split("/", 1)[1] for n in listing.stdout.splitlines() if not n.endswith("/"))
     # dpkg-source leaves out version control's own files.
@@ -258,9 +247,9 @@ def test_the_packaged_program_runs(packages):
     point = os.path.join(packages.root, "usr/bin/point")
     # Linked dynamically, so that updates of the C and C++ libraries reach
     # it.
-    dynamic = run("readelf", "--dynamic", point, text=True)
+    dynamic = try_run("readelf", "--dynamic", point, text=True)
     assert "Shared library: [libstdc++.so.6]" in dynamic.stdout
-    result = run(point, input=b"3 4\n", timeout=10)
+    result = try_run(point, input=b"3 4\n", timeout=10)
     assert (result.stdout, result.stderr, result.returncode) == (b"X: Y: ", b"", 0)
 
 
@@ -268,8 +257,8 @@ def test_the_packaged_program_runs(packages):
 def hardening(packages):
     """What hardening-check says of the packaged program."""
     point = os.path.join(packages.root, "usr/bin/point")
-    options = hardening_check_options(os.path.join(packages.work_dir, "hardening"))
-    return run("hardening-check", *options, point, text=True)
+    options = hardening_check_options(packages.step, os.path.join(packages.work_dir, "hardening"))
+    return try_run("hardening-check", *options, point, text=True)
 
 
 @pytest.mark.parametrize("feature", ["Position Independent Executable", "Stack protected",
@@ -280,7 +269,7 @@ def test_the_packaged_program_is_hardened(hardening, feature):
 
 
 def test_lintian_finds_nothing(packages):
-    result = run("lintian", "--pedantic", "-I", packages.path(packages.changes), text=True)
+    result = try_run("lintian", "--pedantic", "-I", packages.path(packages.changes), text=True)
     remarks = [line for line in result.stderr.splitlines() if line != LINTIAN_AS_ROOT]
     findings = [line for line in result.stdout.splitlines() if not NEWER_STANDARDS.match(line)]
     assert (findings, remarks, result.returncode) == ([], [], 0), result.stdout
@@ -308,7 +297,7 @@ def test_the_autopkgtest_passes_on_the_packages(packages, name):
         PKG_CONFIG_SYSROOT_DIR=packages.root,
         AUTOPKGTEST_TMP=scratch,
     )
-    result = run(os.path.join(packages.tree, "debian/tests", name), cwd=packages.tree,
+    result = try_run(os.path.join(packages.tree, "debian/tests", name), cwd=packages.tree,
                  env=environment, text=True, timeout=120)
     # As autopkgtest judges it: a failure is a non-zero status, or anything
     # on standard error unless the test allows it.
