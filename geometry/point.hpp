@@ -22,32 +22,75 @@
 #define PLANE_NODISCARD
 #endif
 
+// A float's bits, read in a constant expression too: GCC 11, Clang 9 and
+// MSVC 19.28 on. Without them, quadrant compares with 0 in floating point,
+// which fast-math and flush-to-zero modes change.
 #if defined(__has_builtin)
 #if __has_builtin(__builtin_bit_cast)
 #define PLANE_HAS_BUILTIN_BIT_CAST 1  // NOLINT(cppcoreguidelines-macro-usage)
 #endif
-#if __has_builtin(__builtin_shufflevector) && __has_builtin(__builtin_bit_cast) && \
-    (defined(__GNUC__) || defined(__clang__)) && (defined(__SSE2__) || defined(__ARM_NEON))
-// GCC's and Clang's vectors, as wide as the vector instructions that the
-// target is compiled for: SSE2, AVX, AVX-512 or NEON.
+#elif defined(_MSC_VER) && _MSC_VER >= 1928
+#define PLANE_HAS_BUILTIN_BIT_CAST 1  // NOLINT(cppcoreguidelines-macro-usage)
+#endif
+
+// GCC's and Clang's vectors, as wide as the integer vector instructions that
+// the target is compiled for: SSE2, AVX2 or AVX-512 on x86, NEON on
+// AArch64. Elsewhere quadrants is a loop over quadrant, which the compiler
+// vectorizes where it can.
+#if defined(PLANE_HAS_BUILTIN_BIT_CAST) && (defined(__GNUC__) || defined(__clang__)) && \
+    defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
 #if defined(__AVX512F__)
 #define PLANE_VECTOR_POINTS 16  // NOLINT(cppcoreguidelines-macro-usage)
-#elif defined(__AVX__)
+#elif defined(__AVX2__)
 #define PLANE_VECTOR_POINTS 8  // NOLINT(cppcoreguidelines-macro-usage)
-#else
+#elif defined(__SSE2__)
 #define PLANE_VECTOR_POINTS 4  // NOLINT(cppcoreguidelines-macro-usage)
+#elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(__AARCH64EB__)
+#define PLANE_VECTOR_POINTS 4  // NOLINT(cppcoreguidelines-macro-usage)
+#include <arm_neon.h>
 #endif
 #endif
 #endif
 
-// The comparisons with 0 below are exact on purpose. clang-cl is Clang
-// without __GNUC__, and takes GCC's pragmas.
-#if defined(__GNUC__) || defined(__clang__)
+#if !defined(PLANE_HAS_BUILTIN_BIT_CAST) && (defined(__GNUC__) || defined(__clang__))
+// The comparisons with 0 are exact on purpose. clang-cl is Clang without
+// __GNUC__, and takes GCC's pragmas.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wfloat-equal"
 #endif
 
 namespace plane {
+namespace detail {
+
+#if defined(PLANE_HAS_BUILTIN_BIT_CAST)
+static_assert(sizeof(unsigned int) == sizeof(float) && sizeof(int) == sizeof(float),
+              "a float's bits are read as an unsigned int");
+
+// The classification reads a coordinate's bits with integer operations
+// only, so that no floating-point mode or flag takes part. Its magnitude
+// shifted out of the sign is 0 for either zero, 2 to 0xFF000000 from the
+// smallest subnormal to infinity, and above that for a NaN; offset by
+// kToSigned, that range is the ints from INT_MIN to kLastInQuadrant, so one
+// signed comparison tells a coordinate that lies off every quadrant.
+constexpr unsigned int kToSigned = 0x7FFFFFFEU;
+constexpr int kLastInQuadrant = 0x7EFFFFFE;
+
+// The position code of the point whose coordinates have the bits x and y.
+constexpr int quadrant_of_bits(unsigned int x, unsigned int y) noexcept {
+  const unsigned int x_magnitude = x << 1U;
+  const unsigned int y_magnitude = y << 1U;
+  const int in_no_quadrant =
+      static_cast<int>(static_cast<int>(x_magnitude + kToSigned) > kLastInQuadrant) |
+      static_cast<int>(static_cast<int>(y_magnitude + kToSigned) > kLastInQuadrant);
+  // 1 + (x's sign ^ 3 * y's sign): 1 to 4, with the sign as 0 or 1.
+  const int from_the_signs = ((static_cast<int>(y) >> 31) & 3) ^ static_cast<int>(x >> 31U);
+  const int origin_or_axis = (x_magnitude | y_magnitude) == 0U ? 0 : 5;
+  return in_no_quadrant != 0 ? origin_or_axis : from_the_signs + 1;
+}
+#endif
+
+}  // namespace detail
 
 struct Point {
   float x = 0.0F;
@@ -63,51 +106,25 @@ struct Point {
 
   // Returns where the point lies: 0 at the origin, 1 to 4 in the first to the
   // fourth quadrant, 5 on an axis away from the origin. Each coordinate is
-  // compared with 0 exactly; -0 counts as 0. A NaN coordinate gives 5, and
-  // no input but a signalling NaN raises a floating-point exception. Under
-  // -ffinite-math-only a NaN may give any code, and under flush-to-zero a
-  // subnormal coordinate may count as 0.
+  // compared with 0 exactly: -0 counts as 0, a subnormal by its sign, an
+  // infinity by its sign, and a NaN coordinate gives 5. The same under every
+  // compiler flag (fast-math too) and floating-point mode (flush-to-zero
+  // too), and no input raises a floating-point exception.
   PLANE_NODISCARD constexpr int quadrant() const noexcept {
-    // With neither coordinate 0 nor NaN, the signs alone give the quadrant:
-    // 1, plus 1 where they differ, plus 2 below the x axis. Every step is
-    // taken for every point, so that a loop over points has no branch and
-    // is vectorized.
-    const int x_negative = negative(x);
-    const int y_negative = negative(y);
-    const int from_the_signs = 1 + (x_negative ^ y_negative) + 2 * y_negative;
-    const int x_zero = zero(x);
-    const int y_zero = zero(y);
-    const int in_no_quadrant = x_zero | y_zero | not_a_number(x) | not_a_number(y);
-    const int origin_or_axis = (x_zero & y_zero) != 0 ? 0 : 5;
-    return in_no_quadrant != 0 ? origin_or_axis : from_the_signs;
-  }
-
- private:
-  // Each returns 1 or 0, and raises no floating-point exception on any
-  // input but a signalling NaN: the sign is read from the value's bits where
-  // a constant expression can read them, as value < 0 is an ordered
-  // comparison, which signals on a quiet NaN; == is a quiet one, and so is
-  // GCC's and Clang's test for NaN, also under -fsignaling-nans, where
-  // value != value is not.
 #if defined(PLANE_HAS_BUILTIN_BIT_CAST)
-  static_assert(sizeof(unsigned int) == sizeof(float), "a float is read as an unsigned int");
-  static constexpr int negative(float value) noexcept {
-    return static_cast<int>(__builtin_bit_cast(unsigned int, value) >> 31U);
-  }
+    return detail::quadrant_of_bits(__builtin_bit_cast(unsigned int, x),
+                                    __builtin_bit_cast(unsigned int, y));
 #else
-  static constexpr int negative(float value) noexcept {
-    return value == value && value < 0.0F ? 1 : 0;
-  }
-#endif
-  static constexpr int zero(float value) noexcept { return static_cast<int>(value == 0.0F); }
-  // Under -ffinite-math-only there is no NaN to test for, and Clang warns
-  // of the test.
-  static constexpr int not_a_number(float value) noexcept {
-#if (defined(__GNUC__) || defined(__clang__)) && \
-    !(defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
-    return static_cast<int>(__builtin_isnan(value));
-#else
-    return static_cast<int>(value != value);
+    // == is a quiet comparison; < and > only follow a test that rules NaN
+    // out. Under fast-math a NaN may give any code, and under flush-to-zero
+    // a subnormal may count as 0.
+    const bool in_no_quadrant = x == 0.0F || y == 0.0F || x != x || y != y;
+    const int x_negative = x < 0.0F ? 1 : 0;
+    const int y_negative = y < 0.0F ? 1 : 0;
+    if (in_no_quadrant) {
+      return x == 0.0F && y == 0.0F ? 0 : 5;
+    }
+    return 1 + (x_negative ^ y_negative) + 2 * y_negative;
 #endif
   }
 };
@@ -116,59 +133,96 @@ struct Point {
 namespace detail {
 
 // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
-using Floats = float __attribute__((vector_size(PLANE_VECTOR_POINTS * sizeof(float))));
+using Bits = unsigned int __attribute__((vector_size(PLANE_VECTOR_POINTS * sizeof(float))));
 using Ints = int __attribute__((vector_size(PLANE_VECTOR_POINTS * sizeof(int))));
+using Bytes = unsigned char __attribute__((vector_size(PLANE_VECTOR_POINTS * sizeof(int))));
+using Floats = float __attribute__((vector_size(PLANE_VECTOR_POINTS * sizeof(float))));
 
-// The codes of PLANE_VECTOR_POINTS points, as quadrant() gives them, with
-// its tests made on whole vectors: each mask is -1 where it holds. == and
-// != are quiet comparisons, so that a quiet NaN raises no exception.
-inline Ints quadrants_of(Floats x, Floats y) noexcept {
-  const Floats zero = {};
-  const Ints x_negative = __builtin_bit_cast(Ints, x) >> 31;
-  const Ints y_negative = __builtin_bit_cast(Ints, y) >> 31;
-  const Ints x_zero = x == zero;
-  const Ints y_zero = y == zero;
-#if PLANE_VECTOR_POINTS == 8 && !defined(__clang__)
-  // For GCC at AVX: either coordinate NaN in one quiet unordered comparison
-  // of the two (_CMP_UNORD_Q), which Clang makes of the test below by
-  // itself, and a blend, which reads only a mask's sign bit.
-  const Ints in_no_quadrant =
-      x_zero | y_zero | __builtin_bit_cast(Ints, __builtin_ia32_cmpps256(x, y, 3));
-  const Ints from_the_signs = 1 - (x_negative ^ y_negative) - 2 * y_negative;
-  return in_no_quadrant < 0 ? ~(x_zero & y_zero) & 5 : from_the_signs;
+// The codes of PLANE_VECTOR_POINTS points from their coordinates' bits, as
+// quadrant_of_bits gives them, each test a mask that is -1 where it holds,
+// in the operations that each instruction set has.
+inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
+  const Bits x_magnitude = x + x;
+  const Bits y_magnitude = y + y;
+#if defined(__aarch64__)
+  // Less 2, a magnitude is at least 0xFF000000 for 0 and NaN alone, unsigned:
+  // the greater of the two tells whether the point is off the quadrants, the
+  // smaller whether it is the origin. 1 + (x's sign ^ y's sign) + 2 * y's
+  // sign is the quadrant.
+  const Bits x_less = x_magnitude - 2U;
+  const Bits y_less = y_magnitude - 2U;
+  const Ints in_no_quadrant = (x_less > y_less ? x_less : y_less) >= 0xFF000000U;
+  const Ints origin = (x_less < y_less ? x_less : y_less) == 0xFFFFFFFEU;
+  const Bits from_the_signs = 1U + ((x ^ y) >> 31U) + (y >> 31U) + (y >> 31U);
+  const Ints origin_or_axis = ~origin & 5;
+  // One bit select, which GCC and Clang each make of a different form.
+  return __builtin_bit_cast(Ints, vbslq_u32(__builtin_bit_cast(uint32x4_t, in_no_quadrant),
+                                            __builtin_bit_cast(uint32x4_t, origin_or_axis),
+                                            __builtin_bit_cast(uint32x4_t, from_the_signs)));
 #else
-  const Ints in_no_quadrant = x_zero | y_zero | (x != x) | (y != y);
-  const Ints from_the_signs = 1 - (x_negative ^ y_negative) - 2 * y_negative;
-  return in_no_quadrant != 0 ? ~(x_zero & y_zero) & 5 : from_the_signs;
+  const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + kToSigned);
+  const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + kToSigned);
+  const Ints signs = ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U);
+#if defined(__AVX512F__)
+  // The tests are mask registers, and the select a masked add.
+  const Ints greater = x_offset > y_offset ? x_offset : y_offset;
+  const Ints origin_or_axis = ((x_magnitude | y_magnitude) != 0U) & 5;
+  return greater <= kLastInQuadrant ? signs + 1 : origin_or_axis;
+#else
+#if defined(__SSE4_1__)
+  const Ints in_no_quadrant = (x_offset > y_offset ? x_offset : y_offset) > kLastInQuadrant;
+#else
+  const Ints in_no_quadrant = (x_offset > kLastInQuadrant) | (y_offset > kLastInQuadrant);
+#endif
+  // The least byte of signs + 1 and 5 in a quadrant, of -1 and 0 or 5 off
+  // them.
+  const Bytes within =
+      __builtin_bit_cast(Bytes, signs + 1) | __builtin_bit_cast(Bytes, in_no_quadrant);
+  const Bytes off = __builtin_bit_cast(Bytes, ~((x_magnitude | y_magnitude) == 0U) & 5);
+  return __builtin_bit_cast(Ints, within < off ? within : off);
+#endif
 #endif
 }
 
-// Classifies PLANE_VECTOR_POINTS points, read as two vectors of x, y pairs.
-// Their x and y are taken apart within each 128-bit lane, as the shuffles
-// of every width do it, and the codes are put back in the points' order
-// once.
+// Classifies PLANE_VECTOR_POINTS points, read as x, y pairs from points.
 inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
-  Floats low;
-  Floats high;
+#if defined(__aarch64__)
+  // LD2 takes the pairs apart as it loads them.
+  const float32x4x2_t pairs = vld2q_f32(&points->x);
+  const Ints code = quadrants_of_bits(__builtin_bit_cast(Bits, pairs.val[0]),
+                                      __builtin_bit_cast(Bits, pairs.val[1]));
+#else
+  // Shuffled as floats up to AVX2, which GCC does in one instruction a
+  // vector, as it does not for ints; a shuffle raises no floating-point
+  // exception. AVX-512 permutes ints as well.
+#if PLANE_VECTOR_POINTS == 16
+  using Pairs = Bits;
+#else
+  using Pairs = Floats;
+#endif
+  Pairs low;
+  Pairs high;
   __builtin_memcpy(&low, points, sizeof low);
   __builtin_memcpy(&high, points + PLANE_VECTOR_POINTS / 2, sizeof high);
 #if PLANE_VECTOR_POINTS == 4
   const Floats x = __builtin_shufflevector(low, high, 0, 2, 4, 6);
   const Floats y = __builtin_shufflevector(low, high, 1, 3, 5, 7);
-  const Ints code = quadrants_of(x, y);
+  const Ints code = quadrants_of_bits(__builtin_bit_cast(Bits, x), __builtin_bit_cast(Bits, y));
 #elif PLANE_VECTOR_POINTS == 8
+  // AVX2 shuffles two sources within each 128-bit lane: the points come out
+  // in the order 0 1 4 5 2 3 6 7, put right once, on the codes.
   const Floats x = __builtin_shufflevector(low, high, 0, 2, 8, 10, 4, 6, 12, 14);
   const Floats y = __builtin_shufflevector(low, high, 1, 3, 9, 11, 5, 7, 13, 15);
-  const Ints lanes = quadrants_of(x, y);
+  const Ints lanes = quadrants_of_bits(__builtin_bit_cast(Bits, x), __builtin_bit_cast(Bits, y));
   const Ints code = __builtin_shufflevector(lanes, lanes, 0, 1, 4, 5, 2, 3, 6, 7);
 #else
-  const Floats x =
-      __builtin_shufflevector(low, high, 0, 2, 16, 18, 4, 6, 20, 22, 8, 10, 24, 26, 12, 14, 28, 30);
-  const Floats y =
-      __builtin_shufflevector(low, high, 1, 3, 17, 19, 5, 7, 21, 23, 9, 11, 25, 27, 13, 15, 29, 31);
-  const Ints lanes = quadrants_of(x, y);
-  const Ints code =
-      __builtin_shufflevector(lanes, lanes, 0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  // AVX-512 permutes two sources across the whole vector in one step.
+  const Bits x =
+      __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const Bits y =
+      __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+  const Ints code = quadrants_of_bits(x, y);
+#endif
 #endif
   __builtin_memcpy(codes, &code, sizeof code);
 }
@@ -206,7 +260,7 @@ inline int* quadrants(const Point* first, const Point* last, int* out) noexcept 
 
 }  // namespace plane
 
-#if defined(__GNUC__) || defined(__clang__)
+#if !defined(PLANE_HAS_BUILTIN_BIT_CAST) && (defined(__GNUC__) || defined(__clang__))
 #pragma GCC diagnostic pop
 #endif
 

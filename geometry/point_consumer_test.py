@@ -8,6 +8,16 @@ Builds the header alone with clang-cl, MSVC's dialect, at /W4 /WX. Builds
 and runs point_trap_test.cpp, with the invalid-operation trap on, with each
 compiler where it honours traps, at each vector width this machine runs.
 
+Builds and runs point_codes_test.cpp, which checks every pair of
+coordinate classes against the table and reads the floating-point flags:
+natively with g++ and clang++ at -O2, -O3 and -ffast-math at each vector
+width this machine runs, and under each part of -ffast-math and the
+trapping and signalling-NaN flags; and for each architecture that
+cmake/debian-architectures.txt tags "codes", with its cross g++ and with
+clang++ --target, static, under qemu-user (the command CMake found for it,
+given as --setting qemu-TRIPLET=COMMAND). A target whose compiler or
+qemu-user is missing is left out by name, as a skipped row.
+
 Each build is a row of its own; all are built at once, four at a time,
 before the rows are reported.
 """
@@ -15,6 +25,7 @@ import concurrent.futures
 import itertools
 import os
 import pathlib
+import shlex
 import shutil
 import subprocess
 
@@ -46,6 +57,20 @@ TRAPPING = [
 # The vector widths to build the trap test for, each where the machine runs
 # it: (its flag, the CPU flag it needs).
 WIDTHS = [(None, None), ("-march=x86-64-v3", "avx2"), ("-march=x86-64-v4", "avx512f")]
+# The codes test: its optimisation levels, natively and for each
+# architecture; the parts of -ffast-math and the flags about traps and
+# signalling NaNs that each compiler takes, at -O3; the ARM builds with NEON
+# on, beside the default.
+CODES_LEVELS = [["-O2"], ["-O3"], ["-O3", "-ffast-math"]]
+COMMON_PARTS = ["-ffinite-math-only", "-fno-signed-zeros", "-fno-trapping-math",
+                "-fassociative-math -fno-signed-zeros -fno-trapping-math", "-freciprocal-math",
+                "-funsafe-math-optimizations", "-fno-math-errno", "-ftrapping-math"]
+FAST_MATH_PARTS = {
+    "g++": COMMON_PARTS + ["-fcx-limited-range", "-fsignaling-nans", "-fexcess-precision=fast"],
+    "clang++": COMMON_PARTS + ["-fno-honor-nans", "-fno-honor-infinities", "-fapprox-func",
+                               "-ffp-contract=fast", "-ffp-exception-behavior=strict"],
+}
+ARCH_VARIANTS = {"arm-linux-gnueabihf": [[], ["-mfpu=neon"]]}
 # MSVC's warning level and its standards, as clang-cl takes them.
 CLANG_CL = ["clang++", "--driver-mode=cl"]
 CL_STANDARDS = ["c++14", "c++17", "c++latest"]
@@ -57,32 +82,61 @@ def cpu_flags():
         return set()
 
 
-def rows():
-    """Yields (name, command, flags, source, runs, must_fail) for every
-    build to try; source is "consumer", "trap" or "header"."""
+def emulators(config):
+    """{triplet: the command that runs its programs, or [] where there is
+    none}, for the architectures whose codes are checked."""
+    found = {}
+    for setting in config.getoption("setting"):
+        name, _, value = setting.partition("=")
+        if name.startswith("qemu-"):
+            found[name[len("qemu-"):]] = shlex.split(value)
+    return found
+
+
+def rows(cross):
+    """Yields (name, command, flags, source, runs, must_fail, emulator) for
+    every build to try; source is "consumer", "trap", "codes" or "header";
+    emulator is None for this machine's programs."""
     for name, command, newest, native in COMPILERS:
         standards = [None, "c++14", "c++17", "c++20", newest]
         for standard, level in itertools.product(standards, OPTIMISATIONS):
             flags = ([f"-std={standard}"] if standard else []) + [level]
-            yield name, command, flags + WARNINGS, "consumer", native, False
+            yield name, command, flags + WARNINGS, "consumer", native, False, None
         if native:
             for flags in FAST_MATH:
-                yield name, command, flags + WARNINGS, "consumer", True, False
-        yield name, command, ["-std=c++11"], "consumer", False, True
+                yield name, command, flags + WARNINGS, "consumer", True, False, None
+        yield name, command, ["-std=c++11"], "consumer", False, True, None
     for standard in CL_STANDARDS:
-        yield "clang-cl", CLANG_CL, ["/W4", "/WX", "-Wfloat-equal", f"/std:{standard}"], "header", False, False
+        yield ("clang-cl", CLANG_CL, ["/W4", "/WX", "-Wfloat-equal", f"/std:{standard}"], "header",
+               False, False, None)
     available = cpu_flags()
     for (name, command), level, (width, needs) in itertools.product(TRAPPING, ["-O0", "-O2", "-O3"], WIDTHS):
         # Unoptimised code has no vectors to widen.
         if (needs is None or needs in available) and not (level == "-O0" and width):
             flags = [level] + ([width] if width else [])
-            yield name, command, flags, "trap", True, False
+            yield name, command, flags, "trap", True, False, None
+    for name in FAST_MATH_PARTS:
+        for (width, needs), level in itertools.product(WIDTHS, CODES_LEVELS):
+            if needs is None or needs in available:
+                yield name, [name], level + ([width] if width else []), "codes", True, False, None
+        for part in FAST_MATH_PARTS[name]:
+            yield name, [name], ["-O3"] + part.split(), "codes", True, False, None
+    for triplet, emulator in cross.items():
+        for variant, level in itertools.product(ARCH_VARIANTS.get(triplet, [[]]), CODES_LEVELS):
+            for name, command in [(f"{triplet}-g++", [f"{triplet}-g++"]),
+                                  (f"clang++ --target={triplet}", ["clang++", f"--target={triplet}"])]:
+                yield name, command, level + variant + ["-static"], "codes", True, False, emulator
 
 
 def build_and_run(index, row, sources, include_dir, work_dir):
-    _, command, flags, source, runs, must_fail = row
-    if shutil.which(command[0]) is None:
-        return False, f"{label(row)}: {command[0]} is not installed"
+    """(passed, what it gave); passed is None for a row left out."""
+    _, command, flags, source, runs, must_fail, emulator = row
+    cross = emulator is not None
+    compiler = command[0] if not cross or command[0] != "clang++" else f"{command[1][len('--target='):]}-g++"
+    if shutil.which(command[0]) is None or (cross and shutil.which(compiler) is None):
+        return None if cross else False, f"{label(row)}: {compiler} is not installed"
+    if cross and not emulator:
+        return None, f"{label(row)}: no qemu-user runs its programs here"
     output = work_dir / f"consumer_{index}"
     if command == CLANG_CL:
         # After "--", a path that starts with "/" is not read as an option.
@@ -100,7 +154,8 @@ def build_and_run(index, row, sources, include_dir, work_dir):
     if result.returncode != 0:
         return False, f"{label(row)}:\n{result.stderr}"
     if runs:
-        run = subprocess.run([str(output)], capture_output=True, text=True, check=False)
+        run = subprocess.run((emulator or []) + [str(output)], capture_output=True, text=True,
+                             check=False)
         if run.returncode < 0:
             return False, f"{label(row)}: killed by signal {-run.returncode}\n{run.stdout}"
         if run.returncode != 0:
@@ -109,11 +164,18 @@ def build_and_run(index, row, sources, include_dir, work_dir):
     return True, f"{label(row)}: built"
 
 
-ROWS = list(rows())
+ROWS = []
+
+
+def pytest_generate_tests(metafunc):
+    """The rows, once the settings that name the emulators are read."""
+    if "index" in metafunc.fixturenames:
+        ROWS[:] = rows(emulators(metafunc.config))
+        metafunc.parametrize("index", range(len(ROWS)), ids=[label(row) for row in ROWS])
 
 
 def label(row):
-    name, _, flags, source, _, _ = row
+    name, _, flags, source, _, _, _ = row
     return " ".join([name] + [f for f in flags if f not in WARNINGS]
                     + ([source] if source != "consumer" else []))
 
@@ -128,17 +190,21 @@ def built(source_dir, work_dir):
     header = work / "header_only.cpp"
     header.write_text("#include <geometry/point.hpp>\n"
                       "static_assert(plane::Point{-1.0F, 2.0F}.quadrant() == 2, \"\");\n"
-                      "int classify(float x, float y) { return plane::Point{x, y}.quadrant(); }\n",
+                      "int classify(float x, float y) { return plane::Point{x, y}.quadrant(); }\n"
+                      "int* classify(const plane::Point* p, int n, int* out) {\n"
+                      "  return plane::quadrants(p, p + n, out);\n"
+                      "}\n",
                       encoding="utf-8")
     sources = {"consumer": here / "point_consumer.cpp", "trap": here / "point_trap_test.cpp",
-               "header": header}
+               "codes": here / "point_codes_test.cpp", "header": header}
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
         return list(pool.map(
             lambda item: build_and_run(item[0], item[1], sources, pathlib.Path(source_dir), work),
             enumerate(ROWS)))
 
 
-@pytest.mark.parametrize("index", range(len(ROWS)), ids=[label(row) for row in ROWS])
 def test_build(built, index):
     passed, said = built[index]
+    if passed is None:
+        pytest.skip(f"left out: {said}")
     assert passed, said

@@ -46,6 +46,14 @@ constexpr float kMax = std::numeric_limits<float>::max();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kMinSubnormal = std::numeric_limits<float>::denorm_min();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kSignallingNaN = std::numeric_limits<float>::signaling_NaN();
+
+// Constant evaluation reads the same bits as a run does.
+static_assert(Point{kMinSubnormal, -kMinSubnormal}.quadrant() == 4);
+static_assert(Point{-0.0F, kMinSubnormal}.quadrant() == 5);
+static_assert(Point{-kInf, kInf}.quadrant() == 2);
+static_assert(Point{kNaN, 0.0F}.quadrant() == 5);
+static_assert(Point{kSignallingNaN, -1.0F}.quadrant() == 5);
 
 struct QuadrantCase {
   const char* name;
@@ -87,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                     QuadrantCase{"InfinitiesFirst", Point{kInf, kInf}, 1},
                     QuadrantCase{"InfinitiesThird", Point{-kInf, -kInf}, 3},
                     QuadrantCase{"NotANumberIsOnNoSide", Point{kNaN, 1.0F}, 5},
+                    QuadrantCase{"SignallingNotANumberIsOnNoSide", Point{-1.0F, kSignallingNaN}, 5},
+                    QuadrantCase{"NotANumberAtZeroIsOnNoSide", Point{0.0F, -kNaN}, 5},
                     QuadrantCase{"OneValueOnXAxis", Point{5.0F}, 5},
                     QuadrantCase{"OneValueZeroIsOrigin", Point{0.0F}, 0},
                     QuadrantCase{"DefaultIsOrigin", Point{}, 0}),
@@ -125,7 +135,7 @@ int first_row_that_holds(float x, float y) {
 TEST(PointTest, GivesTheTableResultForEveryPairOfSpecialValues) {
   const std::array specials{0.0F,        -0.0F, kMinSubnormal, -kMinSubnormal, kMinNormal,
                             -kMinNormal, 1.0F,  -1.0F,         kMax,           -kMax,
-                            kInf,        -kInf, kNaN,          -kNaN};
+                            kInf,        -kInf, kNaN,          -kNaN,          kSignallingNaN};
   for (const float x : specials) {
     for (const float y : specials) {
       EXPECT_EQ(Point(x, y).quadrant(), first_row_that_holds(x, y)) << "(" << x << ", " << y << ")";
@@ -163,7 +173,7 @@ TEST(PointTest, GivesTheTableResultForEveryPairOfSpecialValues) {
 TEST(PointTest, QuadrantsGivesEachPointsCodeForAnyLengthAndAlignment) {
   const std::array specials{0.0F,        -0.0F, kMinSubnormal, -kMinSubnormal, kMinNormal,
                             -kMinNormal, 1.0F,  -1.0F,         kMax,           -kMax,
-                            kInf,        -kInf, kNaN,          -kNaN};
+                            kInf,        -kInf, kNaN,          -kNaN,          kSignallingNaN};
   std::vector<Point> points;
   for (const float x : specials) {
     for (const float y : specials) {

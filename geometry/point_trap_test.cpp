@@ -1,6 +1,6 @@
 // quadrant() with the invalid-operation trap on, as numerical code turns it
-// on to catch its first NaN: quiet NaNs, infinities, zeros and subnormals
-// are classified one call at a time, in a loop over a batch, which the
+// on to catch its first NaN: quiet and signalling NaNs, infinities, zeros
+// and subnormals are classified one call at a time, in a loop over a batch, which the
 // compiler vectorizes, and by plane::quadrants, and none may raise SIGFPE.
 // Exits 1 on a wrong code.
 #include <algorithm>
@@ -19,6 +19,7 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kMinSubnormal = std::numeric_limits<float>::denorm_min();
+constexpr float kSignallingNaN = __builtin_bit_cast(float, 0x7F800001U);
 
 struct Row {
   float x;
@@ -26,23 +27,17 @@ struct Row {
   int code;
 };
 
-constexpr std::array<Row, 16> kRows{{
-    {kNaN, 1.0F, 5},
-    {1.0F, kNaN, 5},
-    {-kNaN, -kNaN, 5},
-    {kNaN, 0.0F, 5},
-    {0.0F, -kNaN, 5},
-    {kInf, kNaN, 5},
-    {0.0F, 0.0F, 0},
-    {-0.0F, 0.0F, 0},
-    {kInf, kInf, 1},
-    {-kInf, 1.0F, 2},
-    {-1.0F, -kInf, 3},
-    {kMinSubnormal, -1.0F, 4},
-    {0.0F, -kInf, 5},
-    {-kMinSubnormal, -kMinSubnormal, 3},
-    {2.5F, -0.0F, 5},
-    {-3.0F, 4.0F, 2},
+constexpr std::array<Row, 19> kRows{{
+    {kNaN, 1.0F, 5},           {1.0F, kNaN, 5},
+    {-kNaN, -kNaN, 5},         {kNaN, 0.0F, 5},
+    {0.0F, -kNaN, 5},          {kInf, kNaN, 5},
+    {0.0F, 0.0F, 0},           {-0.0F, 0.0F, 0},
+    {kInf, kInf, 1},           {-kInf, 1.0F, 2},
+    {-1.0F, -kInf, 3},         {kMinSubnormal, -1.0F, 4},
+    {0.0F, -kInf, 5},          {-kMinSubnormal, -kMinSubnormal, 3},
+    {2.5F, -0.0F, 5},          {-3.0F, 4.0F, 2},
+    {kSignallingNaN, 1.0F, 5}, {-1.0F, -kSignallingNaN, 5},
+    {kSignallingNaN, 0.0F, 5},
 }};
 // Enough copies of the rows for the vector loop to run.
 constexpr std::size_t kCopies = 64;

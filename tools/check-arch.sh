@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Usage: check-arch.sh ARCH
 # Builds and tests plane for the Debian architecture ARCH (any in
-# cmake/debian-architectures.txt but the machine's own: arm64, armhf, armel,
-# i386, s390x, ppc64el, mips64el, mipsel) with Debian's cross compiler, its
-# programs run under qemu-user: installs what is missing, then runs the
-# cross-debug and cross-release presets for it (GoogleTest built for the
-# target) and every test that runs there. Ends with the line `check ARCH:
+# cmake/debian-architectures.txt but the machine's own) with Debian's cross
+# compiler, its programs run under qemu-user: installs what is missing, then
+# runs the cross-debug and cross-release presets for it (GoogleTest built
+# for the target) and every test that runs there. Ends with the line `check ARCH:
 # N passed, 0 failed`; exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."

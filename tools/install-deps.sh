@@ -19,12 +19,13 @@ tests=(python3-pytest diffoscope-minimal shellcheck python3-pyflakes clang libcl
        osslsigncode gpg gpgv openssl git debootstrap unzip)
 win32=(g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386)
 cross_tests=(googletest python3 python3-pytest python3-pyte disorderfs)
-# The cross compilers of the architectures every test run builds for, less
-# the machine's own.
+# The cross compilers of the architectures every test run builds or checks
+# the codes for, less the machine's own.
 host_arch=$(dpkg --print-architecture 2>/dev/null || echo unknown)
 arches=cmake/debian-architectures.txt
-mapfile -t cross < <(awk -v host="$host_arch" \
-  '!/^#/ && $3 == "every-run" && $1 != host { print "g++-" $2 }' "$arches")
+mapfile -t cross < <(awk -v host="$host_arch" '!/^#/ && $1 != host {
+    for (i = 3; i <= NF; i++) if ($i == "every-run" || $i == "codes") { print "g++-" $2; break }
+  }' "$arches")
 cross+=(qemu-user)
 # wine runs 32-bit Windows programs on x86 alone.
 [[ $host_arch == amd64 || $host_arch == i386 ]] || win32=()
