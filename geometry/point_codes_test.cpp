@@ -109,7 +109,12 @@ std::vector<plane::Point> points_of(const std::vector<Pair>& pairs) {
   return points;
 }
 
-#if defined(__GNUC__)
+// Out of line, and taking the point where it lies: GCC would otherwise pass
+// the coordinates by value, which on x87 loads them into its registers, and
+// that load raises FE_INVALID on a signalling NaN before any classifying.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((noipa))
+#elif defined(__GNUC__)
 __attribute__((noinline))
 #endif
 int one_point(const plane::Point& point) {
