@@ -143,6 +143,7 @@ void expect(const char* how, const char* mode, const Pair& pair, int code) {
 
 // Every pass over the pairs; the flags are cleared before and read after.
 void check(const char* mode, const std::vector<Pair>& pairs) {
+  const int wrong_before = wrong;
   const std::vector<plane::Point> points = points_of(pairs);
   std::feclearexcept(FE_ALL_EXCEPT);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -179,6 +180,9 @@ void check(const char* mode, const std::vector<Pair>& pairs) {
     }
   }
   const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+  if (wrong != wrong_before) {
+    std::cout << mode << ": " << wrong - wrong_before << " codes wrong\n";
+  }
   if (raised != 0) {
     std::cout << mode << ": classifying raised" << ((raised & FE_INVALID) != 0 ? " FE_INVALID" : "")
               << ((raised & FE_DIVBYZERO) != 0 ? " FE_DIVBYZERO" : "")
