@@ -118,12 +118,11 @@ struct Point {
     // == is a quiet comparison; < and > only follow a test that rules NaN
     // out. Under fast-math a NaN may give any code, and under flush-to-zero
     // a subnormal may count as 0.
-    const bool in_no_quadrant = x == 0.0F || y == 0.0F || x != x || y != y;
-    const int x_negative = x < 0.0F ? 1 : 0;
-    const int y_negative = y < 0.0F ? 1 : 0;
-    if (in_no_quadrant) {
+    if (x == 0.0F || y == 0.0F || x != x || y != y) {
       return x == 0.0F && y == 0.0F ? 0 : 5;
     }
+    const int x_negative = x < 0.0F ? 1 : 0;
+    const int y_negative = y < 0.0F ? 1 : 0;
     return 1 + (x_negative ^ y_negative) + 2 * y_negative;
 #endif
   }
