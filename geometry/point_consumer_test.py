@@ -132,9 +132,14 @@ def build_and_run(index, row, sources, include_dir, work_dir):
     """(passed, what it gave); passed is None for a row left out."""
     _, command, flags, source, runs, must_fail, emulator = row
     cross = emulator is not None
-    compiler = command[0] if not cross or command[0] != "clang++" else f"{command[1][len('--target='):]}-g++"
-    if shutil.which(command[0]) is None or (cross and shutil.which(compiler) is None):
-        return None if cross else False, f"{label(row)}: {compiler} is not installed"
+    needed = [command[0]]
+    if cross and command[0] == "clang++":
+        # clang++ --target takes the target's headers and libraries from
+        # Debian's cross g++ for it.
+        needed.append(command[1].removeprefix("--target=") + "-g++")
+    missing = [program for program in needed if shutil.which(program) is None]
+    if missing:
+        return None if cross else False, f"{label(row)}: {missing[0]} is not installed"
     if cross and not emulator:
         return None, f"{label(row)}: no qemu-user runs its programs here"
     output = work_dir / f"consumer_{index}"

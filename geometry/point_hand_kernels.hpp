@@ -1,6 +1,6 @@
 // Kernels written by hand with each instruction set's intrinsics, which
 // classify a batch of points as plane::quadrants does: what the instruction
-// set allows, beside which the benchmark and tools/point_mca.py weigh the
+// set allows, beside which the benchmark and point_mca.py weigh the
 // compilers' code. Each reads the coordinates' bits with integer
 // operations only; the points after the last whole vector are left to
 // quadrant. Each gives the table's codes; the benchmark checks that before

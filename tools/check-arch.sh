@@ -4,8 +4,8 @@
 # cmake/debian-architectures.txt but the machine's own) with Debian's cross
 # compiler, its programs run under qemu-user: installs what is missing, then
 # runs the cross-debug and cross-release presets for it (GoogleTest built
-# for the target) and every test that runs there. Ends with the line `check ARCH:
-# N passed, 0 failed`; exits non-zero on the first failure.
+# for the target) and every test that runs there. Ends with the line
+# `check ARCH: N passed, 0 failed`; exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
