@@ -56,7 +56,8 @@ TRAPPING = [
 ]
 # The vector widths to build the trap test for, each where the machine runs
 # it: (its flag, the CPU flag it needs).
-WIDTHS = [(None, None), ("-march=x86-64-v3", "avx2"), ("-march=x86-64-v4", "avx512f")]
+WIDTHS = [(None, None), ("-march=x86-64-v2", "sse4_1"), ("-march=x86-64-v3", "avx2"),
+          ("-march=x86-64-v4", "avx512f")]
 # The codes test: its optimisation levels, natively and for each
 # architecture; the parts of -ffast-math and the flags about traps and
 # signalling NaNs that each compiler takes, at -O3; the ARM builds with NEON
