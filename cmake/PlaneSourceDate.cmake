@@ -1,8 +1,10 @@
 # The time that the release files carry, so that two builds of one commit
 # give the same bytes: SOURCE_DATE_EPOCH when it is set; otherwise the time
-# of the checkout's last commit; in a tree without git history, midnight UTC
-# of the newest release date in CHANGELOG.md. Sets PLANE_SOURCE_DATE_EPOCH
-# and PLANE_SOURCE_DATE_FROM, which says where it came from.
+# of the checkout's last commit; in a tree unpacked from the source archive,
+# that of the commit archived, which cmake/archived-commit.txt records;
+# otherwise midnight UTC of the newest release date in CHANGELOG.md. Sets
+# PLANE_SOURCE_DATE_EPOCH and PLANE_SOURCE_DATE_FROM, which says where it
+# came from.
 
 # The days from 1970-01-01 to a date of the Gregorian calendar.
 function(plane_days_since_1970 result year month day)
@@ -50,6 +52,14 @@ else()
         set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY
           CMAKE_CONFIGURE_DEPENDS ${git_dir}/logs/HEAD)
       endif()
+    endif()
+  endif()
+  if(NOT PLANE_SOURCE_DATE_EPOCH)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/archived-commit.txt archived
+      REGEX "^[0-9]+ [0-9a-f]+$" LIMIT_COUNT 1)
+    if(archived MATCHES "^([0-9]+) ")
+      set(PLANE_SOURCE_DATE_EPOCH ${CMAKE_MATCH_1})
+      set(PLANE_SOURCE_DATE_FROM "the commit archived, in cmake/archived-commit.txt")
     endif()
   endif()
   if(NOT PLANE_SOURCE_DATE_EPOCH)

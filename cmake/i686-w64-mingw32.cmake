@@ -65,5 +65,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-find_program(PLANE_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PLANE_WINE})
+# A build that runs no test, as the release's, runs nothing under wine.
+if(DEFINED PLANE_BUILD_TESTING AND NOT PLANE_BUILD_TESTING)
+  find_program(PLANE_WINE wine)
+else()
+  find_program(PLANE_WINE wine REQUIRED)
+endif()
+if(PLANE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PLANE_WINE})
+endif()

@@ -2,7 +2,8 @@
 """Signs a release as the maintainers do, with keys made for the test (an
 openssl CA and code-signing certificate, OpenPGP keys in a GnuPG home of
 its own), from a copy of the tree committed at the build's time, and checks
-it as anyone can: tools/sign-release.sh and tools/verify-release.sh.
+it as anyone can: tools/sign-release.sh, tools/source-archive.sh and
+tools/verify-release.sh, from the checkout and from the source archive.
 
 Settings: epoch, the time the build gives the release files; version;
 unsigned, the build's point.exe; second, point.exe of another build of the
@@ -107,12 +108,16 @@ class Release:
         run(["git", "-C", self.tree, *identity, "commit", "-q", "-m", "release"], env=git_env)
         self.env = dict(without_keys(), **self.keys["env"],
                         PLANE_RELEASE_WORK=os.path.join(work_dir, "build"))
+        self.epoch = int(setting("epoch"))
         self.folders = [os.path.join(work_dir, f"release{n}") for n in (1, 2)]
         for folder in self.folders:
             run([self.tool("sign-release.sh"), folder], env=self.env)
         self.folder = self.folders[0]
         self.zip = os.path.join(self.folder, f"plane-{self.version}-win32.zip")
-        self.archive = next(n for n in os.listdir(self.folder) if n.endswith(".tar.gz"))
+        self.archive = next(n for n in os.listdir(self.folder) if n.endswith(".tar.gz")
+                            and "-linux-" in n)
+        self.source = f"plane-{self.version}.tar.gz"
+        self.buildinfo = f"plane-{self.version}.buildinfo"
         self.signed = os.path.join(work_dir, "point.exe")
         with open(self.signed, "wb") as f:
             f.write(zip_member(self.zip, "/bin/point.exe"))
@@ -124,10 +129,41 @@ class Release:
         for file in os.listdir(self.folder):
             shutil.copy(os.path.join(self.folder, file), folder)
 
-    def verify(self, folder, keyring=None):
+    def verify(self, folder, keyring=None, tree=None):
+        """verify-release.sh of the tree (the checkout by default) run on
+        a release folder."""
+        tool = os.path.join(tree or self.tree, "tools", "verify-release.sh")
         return subprocess.run(
-            [self.tool("verify-release.sh"), folder, keyring or self.keys["armored"], self.keys["ca"]],
+            [tool, folder, keyring or self.keys["armored"], self.keys["ca"]],
             capture_output=True, text=True, check=False, env=self.env)
+
+    def rewrite(self, run, copy, name, change):
+        """Changes the file `name` of a copy of the release by `change` (of
+        its bytes), then records it again as the maintainers would: in the
+        build record, in SHA256SUMS, signed anew."""
+        def replace(path, edit):
+            with open(path, "rb") as f:
+                data = f.read()
+            with open(path, "wb") as f:
+                f.write(edit(data))
+
+        def digest(path):
+            data = read(path)
+            return f"{hashlib.sha256(data).hexdigest()} {len(data)}"
+        path = os.path.join(copy, name)
+        before = digest(path)
+        replace(path, change)
+        if name != self.buildinfo:
+            record = os.path.join(copy, self.buildinfo)
+            replace(record, lambda d: d.replace(f" {before} {name}\n".encode(),
+                                                f" {digest(path)} {name}\n".encode()))
+        sums = os.path.join(copy, "SHA256SUMS")
+        with open(sums, encoding="utf-8") as f:
+            lines = [line.split()[1] for line in f]
+        with open(sums, "w", encoding="utf-8") as f:
+            f.writelines(f"{digest(os.path.join(copy, n)).split()[0]}  {n}\n" for n in lines)
+        run(["gpg", "--batch", "--yes", "--armor", "--local-user", "release@example.org",
+             "--detach-sign", "--output", sums + ".asc", sums], env=self.env)
 
 
 @pytest.fixture(scope="module")
@@ -140,10 +176,50 @@ def release(run, source_dir, work_dir, setting):
         shutil.rmtree(keys, ignore_errors=True)
 
 
-def test_the_release_holds_its_five_files(release):
+def test_the_release_holds_its_files(release):
     assert sorted(os.listdir(release.folder)) == sorted(
         ["SHA256SUMS", "SHA256SUMS.asc", "point.exe.sig", f"plane-{release.version}-win32.zip",
-         release.archive])
+         release.archive, release.source, release.source + ".asc", release.buildinfo])
+    with open(os.path.join(release.folder, "SHA256SUMS"), encoding="utf-8") as f:
+        listed = [line.split()[1] for line in f]
+    assert sorted(listed) == sorted(n for n in os.listdir(release.folder)
+                                    if not n.startswith("SHA256SUMS"))
+
+
+def archive_members(path):
+    with tarfile.open(path) as archive:
+        return [(m.name, m.uid, m.gid, m.uname, m.gname, m.mtime) for m in archive.getmembers()]
+
+
+def test_the_source_archive_is_the_same_from_any_clone(release, run, work_dir, setting):
+    # Two clones of the commit, in folders of other names, one made and
+    # archived with another umask, time zone and locale.
+    made = []
+    for folder, umask, environment in [
+            ("clone", 0o022, {"TZ": "UTC", "LC_ALL": "C.UTF-8"}),
+            (os.path.join("of-another-name", "clone"), 0o077, {"TZ": "XYZ-14", "LC_ALL": "C"})]:
+        clone = os.path.join(work_dir, "clones", folder)
+        shell = f"umask {umask:03o} && exec \"$@\""
+        env = dict(release.env, **environment)
+        run(["sh", "-c", shell, "sh", "git", "clone", "-q", release.tree, clone], env=env)
+        out = os.path.join(clone, "out")
+        run(["sh", "-c", shell, "sh", os.path.join(clone, "tools", "source-archive.sh"), out],
+            env=env)
+        made.append(read(os.path.join(out, release.source)))
+    released = read(os.path.join(release.folder, release.source))
+    assert made == [released, released]
+    members = archive_members(os.path.join(release.folder, release.source))
+    names = [m[0] for m in members]
+    assert names == sorted(names)
+    assert {m[0].split("/")[0] for m in members} == {f"plane-{release.version}"}
+    assert {m[1:] for m in members} == {(0, 0, "root", "root", int(setting("epoch")))}
+
+
+def test_the_source_archive_records_its_commit(release, run):
+    commit = run(["git", "-C", release.tree, "rev-parse", "HEAD"]).stdout.strip()
+    with tarfile.open(os.path.join(release.folder, release.source)) as archive:
+        recorded = archive.extractfile(f"plane-{release.version}/cmake/archived-commit.txt").read()
+    assert recorded.decode().splitlines()[-1] == f"{release.epoch} {commit}"
 
 
 def test_the_signed_program_verifies_against_the_ca(release, run):
@@ -159,9 +235,16 @@ def test_without_its_signature_it_is_the_unsigned_build(release, run, work_dir, 
 
 
 def test_signing_twice_gives_the_same_bytes(release):
-    names = sorted(n for n in os.listdir(release.folder) if n != "SHA256SUMS.asc")
+    # OpenPGP signatures carry the time they were made, and SHA256SUMS
+    # lists that of the source archive.
+    def without_signatures(name, data):
+        if name == "SHA256SUMS":
+            return [line for line in data.splitlines() if not line.endswith(b".asc")]
+        return data
+    names = sorted(n for n in os.listdir(release.folder) if not n.endswith(".asc"))
     differ = [n for n in names
-              if read(os.path.join(release.folders[0], n)) != read(os.path.join(release.folders[1], n))]
+              if without_signatures(n, read(os.path.join(release.folders[0], n)))
+              != without_signatures(n, read(os.path.join(release.folders[1], n)))]
     assert differ == []
 
 
@@ -187,12 +270,47 @@ def test_the_signed_program_prints_its_prompts_under_wine(release, emulator):
     assert (result.returncode, result.stdout) == (0, b"X: Y: ")
 
 
+def checked(result):
+    """The files verify-release.sh said were checked, by their ok lines."""
+    assert result.returncode == 0, result.stdout + result.stderr
+    return {line.split()[1].rstrip(":") for line in result.stdout.splitlines()
+            if line.startswith("ok ")}
+
+
 @pytest.mark.parametrize("keyring", ["armored", "binary"])
 def test_verify_release_passes_on_the_honest_release(release, keyring):
-    result = release.verify(release.folder, release.keys[keyring])
+    assert checked(release.verify(release.folder, release.keys[keyring])) == {
+        "SHA256SUMS.asc", "SHA256SUMS", release.source + ".asc", release.buildinfo,
+        release.source, release.archive, "point.exe.sig", os.path.basename(release.zip)}
+
+
+def test_verify_release_from_the_source_archive_rebuilds_the_release(release, run, work_dir):
+    # Unpacked where no git history is its own: the rebuild takes the
+    # release's time from the archive alone, and no checkout remakes it.
+    unpacked = os.path.join(work_dir, "unpacked")
+    os.makedirs(unpacked)
+    run(["tar", "-xzf", os.path.join(release.folder, release.source), "-C", unpacked])
+    tree = os.path.join(unpacked, f"plane-{release.version}")
+    assert checked(release.verify(release.folder, tree=tree)) == {
+        "SHA256SUMS.asc", "SHA256SUMS", release.source + ".asc", release.buildinfo,
+        release.archive, "point.exe.sig", os.path.basename(release.zip)}
+
+
+def test_verify_release_names_a_package_the_record_has_at_another_version(release, run, work_dir):
+    with open(os.path.join(release.folder, release.buildinfo), encoding="utf-8") as f:
+        record = f.read()
+    name, version = re.search(r"^ (g\+\+-[0-9][^ ]*) \(= ([^)]+)\),?$", record, re.M).groups()
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        release.rewrite(run, copy, release.buildinfo, lambda d: d.replace(
+            f" {name} (= {version})".encode(), f" {name} (= 0.recorded)".encode()))
+        result = release.verify(copy)
     assert result.returncode == 0, result.stdout + result.stderr
-    assert len([line for line in result.stdout.splitlines() if line.startswith("ok ")]) == 5, \
-        result.stdout
+    lines = result.stdout.splitlines()
+    named = f"differs {name}: recorded 0.recorded, here {version}"
+    assert named in lines, result.stdout
+    rebuilding = next(i for i, line in enumerate(lines) if line.startswith("rebuilding from"))
+    assert lines.index(named) < rebuilding
 
 
 # What is changed in a copy of the release, and the file whose FAIL line
@@ -202,11 +320,14 @@ def test_verify_release_passes_on_the_honest_release(release, keyring):
     pytest.param("point.exe.sig", None, "point.exe.sig", id="a byte of the signature"),
     pytest.param("ZIP", None, "ZIP", id="a byte of the ZIP"),
     pytest.param("archive", None, "archive", id="a byte of the archive"),
+    pytest.param("source", None, "source", id="a byte of the source archive"),
+    pytest.param("buildinfo", None, "buildinfo", id="a byte of the build record"),
     pytest.param("SHA256SUMS", None, "SHA256SUMS", id="a byte of SHA256SUMS"),
     pytest.param(None, "another", "SHA256SUMS", id="another public key"),
 ])
 def test_verify_release_names_what_was_tampered_with(release, work_dir, flipped, keyring, named):
-    files = {"ZIP": os.path.basename(release.zip), "archive": release.archive}
+    files = {"ZIP": os.path.basename(release.zip), "archive": release.archive,
+             "source": release.source, "buildinfo": release.buildinfo}
     with tempfile.TemporaryDirectory(dir=work_dir) as copy:
         release.copy_to(copy)
         if flipped:
@@ -228,25 +349,21 @@ def test_verify_release_says_when_another_compiler_built_it(release, run, work_d
     # machine's, signed as the maintainers sign: only the bytes of that
     # name differ.
     archive = release.archive
+
+    def another_compiler(data):
+        changed = io.BytesIO()
+        with tarfile.open(fileobj=io.BytesIO(data)) as original, \
+                tarfile.open(fileobj=changed, mode="w:gz", format=original.format) as written:
+            for member in original.getmembers():
+                member_data = original.extractfile(member).read() if member.isfile() else None
+                if member.name.endswith("/bin/point"):
+                    member_data = re.sub(rb"(GCC: \()(.)", lambda m: m.group(1) + (
+                        b"X" if m.group(2) != b"X" else b"Y"), member_data)
+                written.addfile(member, io.BytesIO(member_data) if member_data is not None else None)
+        return changed.getvalue()
     with tempfile.TemporaryDirectory(dir=work_dir) as copy:
         release.copy_to(copy)
-        path = os.path.join(copy, archive)
-        with tarfile.open(os.path.join(release.folder, archive)) as original, \
-                tarfile.open(path, "w:gz", format=original.format) as changed:
-            for member in original.getmembers():
-                data = original.extractfile(member).read() if member.isfile() else None
-                if member.name.endswith("/bin/point"):
-                    data = re.sub(rb"(GCC: \()(.)",
-                                  lambda m: m.group(1) + (b"X" if m.group(2) != b"X" else b"Y"), data)
-                changed.addfile(member, io.BytesIO(data) if data is not None else None)
-        sums = os.path.join(copy, "SHA256SUMS")
-        with open(sums, encoding="utf-8") as f:
-            lines = [f"{hashlib.sha256(read(path)).hexdigest()}  {archive}\n"
-                     if line.endswith(f" {archive}\n") else line for line in f]
-        with open(sums, "w", encoding="utf-8") as f:
-            f.writelines(lines)
-        run(["gpg", "--batch", "--yes", "--armor", "--local-user", "release@example.org",
-             "--detach-sign", "--output", sums + ".asc", sums], env=release.env)
+        release.rewrite(run, copy, archive, another_compiler)
         result = release.verify(copy)
     assert result.returncode != 0, result.stdout
     assert f"FAIL {archive}: made by another compiler than this machine's" in result.stderr
@@ -259,6 +376,7 @@ def test_verify_release_says_when_another_compiler_built_it(release, run, work_d
     pytest.param("without keys", False, "PLANE_SIGN_CERT", id="without keys"),
     pytest.param(None, True, "not committed", id="with a change not committed"),
     pytest.param("blocked build", False, "the release build failed", id="when the release build fails"),
+    pytest.param("another time", False, "SOURCE_DATE_EPOCH is 1,", id="at another time than the commit's"),
 ])
 def test_sign_release_refuses_and_writes_nothing(release, work_dir, env, changed, said):
     readme = os.path.join(release.tree, "README.md")
@@ -267,7 +385,8 @@ def test_sign_release_refuses_and_writes_nothing(release, work_dir, env, changed
     with open(blocked, "w", encoding="utf-8") as f:
         f.write("in the way\n")
     environments = {"without keys": without_keys(),
-                    "blocked build": dict(release.env, PLANE_RELEASE_WORK=os.path.join(blocked, "build"))}
+                    "blocked build": dict(release.env, PLANE_RELEASE_WORK=os.path.join(blocked, "build")),
+                    "another time": dict(release.env, SOURCE_DATE_EPOCH="1")}
     folder = os.path.join(work_dir, "refused")
     original = read(readme)
     if changed:

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Usage: install-deps.sh [program|debian|all|cross ARCH]
+# Usage: install-deps.sh [program|release|debian|all|cross ARCH]
 # Installs the Debian packages that plane needs, and only those that are
 # missing: with `program`, what building and running the native program
-# takes; with `debian`, what debian/control asks for to build the Debian
-# packages (as `apt-get build-dep ./` does); with `all` (the default),
-# everything the whole test run uses, the Windows cross-build and wine among
-# it; with `cross ARCH`, what building and testing for the Linux
+# takes; with `release`, what building the release files and checking a
+# release takes (tools/verify-release.sh); with `debian`, what
+# debian/control asks for to build the Debian packages (as `apt-get
+# build-dep ./` does); with `all` (the default), everything the whole test
+# run uses, the Windows cross-build and wine among it; with `cross ARCH`, what building and testing for the Linux
 # architecture ARCH (Debian's name) takes: its cross compiler and qemu-user.
 # Runs apt-get as root, through sudo otherwise (asking for a password only
 # at a terminal), and stops with the command to run when it can do neither.
@@ -13,11 +14,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program=(cmake ninja-build g++)
+release=(python3 python3-pefile osslsigncode gpg gpgv unzip git)
 tests=(python3-pytest diffoscope-minimal shellcheck python3-pyflakes clang libclang-rt-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
        googletest libbenchmark-dev python3 python3-pyte python3-pefile mandoc pkgconf dpkg-dev
        build-essential debhelper devscripts lintian disorderfs
-       osslsigncode gpg gpgv openssl git debootstrap unzip)
-win32=(g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix wine wine32:i386)
+       libwww-perl openssl debootstrap "${release[@]}")
+mingw=(g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix)
+win32=("${mingw[@]}" wine wine32:i386)
 cross_tests=(googletest python3 python3-pytest python3-pyte disorderfs)
 # The cross compilers of the architectures every test run builds or checks
 # the codes for, less the machine's own.
@@ -33,6 +36,7 @@ cross+=(qemu-user)
 mode=${1:-all}
 case "$mode" in
   program) wanted=("${program[@]}") ;;
+  release) wanted=("${program[@]}" "${mingw[@]}" "${release[@]}") ;;
   debian) wanted=() ;;
   all) wanted=("${program[@]}" "${tests[@]}" "${win32[@]}" "${cross[@]}") ;;
   cross)
@@ -41,7 +45,7 @@ case "$mode" in
     wanted=(cmake ninja-build "g++-$triplet" qemu-user "${cross_tests[@]}")
     ;;
   *)
-    echo "usage: $0 [program|debian|all|cross ARCH]" >&2
+    echo "usage: $0 [program|release|debian|all|cross ARCH]" >&2
     exit 2
     ;;
 esac

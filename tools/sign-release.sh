@@ -2,11 +2,15 @@
 # Usage: sign-release.sh OUTDIR
 # Builds the release files of the checkout's commit and signs them, for the
 # maintainers who hold the keys. Writes into OUTDIR, all at the end or not
-# at all: the Linux archive, plane-VERSION-win32.zip holding point.exe
-# Authenticode-signed (SHA-256, signed at the release's time, the commit's
-# or SOURCE_DATE_EPOCH), point.exe.sig (the detached signature, which
-# attaches to point.exe rebuilt from the commit), SHA256SUMS of those three
-# and SHA256SUMS.asc, an armored OpenPGP signature of it.
+# at all: plane-VERSION.tar.gz, the source archive (tools/source-archive.sh),
+# and plane-VERSION.tar.gz.asc, its armored OpenPGP signature; the Linux
+# archive and plane-VERSION-win32.zip, built from the commit; the ZIP's
+# point.exe Authenticode-signed (SHA-256, signed at the release's time,
+# which is the commit's, as the source archive records it), and
+# point.exe.sig, the detached signature, which attaches to point.exe
+# rebuilt from the commit; plane-VERSION.buildinfo, the build's record
+# (tools/buildinfo.py); SHA256SUMS of all of those, and SHA256SUMS.asc, an
+# armored OpenPGP signature of it.
 #
 # The keys come from the environment: PLANE_SIGN_CERT and PLANE_SIGN_KEY,
 # the code-signing certificate and its key (PEM files), PLANE_SIGN_PASS_FILE,
@@ -34,12 +38,21 @@ if [[ -n ${PLANE_SIGN_TIMESTAMP_URL:-} ]]; then
   [[ $PLANE_SIGN_TIMESTAMP_URL =~ ^https?://[^[:space:]]+$ ]] ||
     fail "PLANE_SIGN_TIMESTAMP_URL is not an http or https URL; nothing was written"
 fi
-for tool in git osslsigncode gpg; do
+for tool in git osslsigncode gpg python3 sha256sum; do
   command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it); nothing was written"
 done
 git rev-parse --git-dir >/dev/null 2>&1 || fail "$(pwd) is not a git checkout, so it has no commit to sign; nothing was written"
 [[ -z $(git status --porcelain) ]] ||
   fail "the tree has changes that are not committed, so the files would not be its commit's: commit or stash them first (git status); nothing was written"
+
+commit=$(git rev-parse HEAD)
+epoch=$(git log -1 --format=%ct)
+# The time the release files carry is the one the source archive records,
+# so that a build from it gives them again.
+if [[ -n ${SOURCE_DATE_EPOCH:-} && $SOURCE_DATE_EPOCH != "$epoch" ]]; then
+  fail "SOURCE_DATE_EPOCH is $SOURCE_DATE_EPOCH, but a release carries its commit's time, $epoch, which its source archive records: unset it; nothing was written"
+fi
+unset SOURCE_DATE_EPOCH
 
 staging=$(mktemp -d "${TMPDIR:-/tmp}/plane-sign.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
@@ -58,10 +71,21 @@ packages=$(dirname "$archive")
 
 out=$staging/out
 mkdir "$out"
-cp "$archive" "$zip" "$packages/point.exe.sig" "$packages/SHA256SUMS" "$out/"
-gpg --batch --yes --armor --local-user "$PLANE_GPG_KEY" --detach-sign \
-  --output "$out/SHA256SUMS.asc" "$out/SHA256SUMS" ||
-  fail "gpg could not sign SHA256SUMS with $PLANE_GPG_KEY; nothing was written"
+tarball=$(tools/source-archive.sh "$out" "$commit") ||
+  fail "the source archive could not be made; nothing was written"
+cp "$archive" "$zip" "$packages/point.exe.sig" "$out/"
+name=$(basename "$tarball" .tar.gz)
+tools/buildinfo.py write "$out/$name.buildinfo" "$work/program" "$work/program-win32" \
+  --version "${name#plane-}" --commit "$commit" --epoch "$epoch" \
+  --file "$tarball" --file "$archive" --file "$zip" --file "$packages/point.exe.sig" ||
+  fail "the build record could not be written; nothing was written"
+sign() {
+  gpg --batch --yes --armor --local-user "$PLANE_GPG_KEY" --detach-sign --output "$1.asc" "$1" ||
+    fail "gpg could not sign $(basename "$1") with $PLANE_GPG_KEY; nothing was written"
+}
+sign "$tarball"
+(cd "$out" && export LC_ALL=C && sha256sum -- * >"$staging/SHA256SUMS") && mv "$staging/SHA256SUMS" "$out/"
+sign "$out/SHA256SUMS"
 
 # Into OUTDIR by renames within it, so that no file there is ever half
 # written.
@@ -72,4 +96,4 @@ cp -p "$out"/* "$landing/"
 for file in "$landing"/*; do
   mv -f "$file" "$outdir/"
 done
-(cd "$outdir" && ls -1 "$(basename "$archive")" "$(basename "$zip")" point.exe.sig SHA256SUMS SHA256SUMS.asc)
+(cd "$out" && LC_ALL=C ls -1)

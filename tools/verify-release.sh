@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Usage: verify-release.sh DIR KEYRING CAFILE
-# Checks a release folder DIR, as downloaded, against this checkout of its
-# commit: that SHA256SUMS.asc is a good signature of SHA256SUMS by a key in
-# KEYRING (armored or binary), that every file matches SHA256SUMS, that the
-# Linux archive rebuilt from the checkout is the released one byte for byte,
-# that point.exe.sig attached to point.exe rebuilt from the checkout gives
-# exactly the released ZIP's point.exe, with an Authenticode signature that
-# verifies against CAFILE, and that the ZIP is the rebuilt one with that
-# point.exe. Prints a line a file; ends non-zero, naming the file, at the
-# first that does not match. Writes nothing into DIR, and nothing that
-# outlives the run but the build (in PLANE_RELEASE_WORK when it is set).
+# Usage: verify-release.sh [--fresh-root] DIR KEYRING CAFILE
+# Checks a release folder DIR, as downloaded: that SHA256SUMS.asc is a good
+# signature of SHA256SUMS by a key in KEYRING (armored or binary), that
+# every file matches SHA256SUMS, that plane-VERSION.tar.gz.asc is a good
+# signature of the source archive by a key in KEYRING, and that the build
+# record, plane-VERSION.buildinfo, gives the files' checksums; run from a
+# checkout that holds the recorded commit, that the source archive is that
+# commit's, byte for byte. Then it names each package whose version here
+# is not the one recorded, and rebuilds the release from the source
+# archive, unpacked: the Linux archive must be the released one byte for
+# byte, point.exe.sig attached to the rebuilt point.exe must give exactly
+# the released ZIP's point.exe, with an Authenticode signature that
+# verifies against CAFILE, and the ZIP must be the rebuilt one with that
+# point.exe. Runs from a checkout or from the unpacked source archive.
+#
+# With --fresh-root (as root, with debootstrap), the checks run again, from
+# the start, in a fresh root of the Debian release that the record names,
+# with its packages (tools/lib/debian-root.sh), once the signatures have
+# been checked here: a rebuild there gives the release's bytes where this
+# machine's packages would not.
+#
+# Prints a line a file; ends non-zero, naming the file, at the first that
+# does not match. Writes nothing into DIR, and nothing that outlives the
+# run but the build (in PLANE_RELEASE_WORK when it is set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-[[ $# -eq 3 ]] || { echo "usage: $0 DIR KEYRING CAFILE" >&2; exit 2; }
+fresh_root=false
+if [[ ${1:-} == --fresh-root ]]; then
+  fresh_root=true
+  shift
+fi
+[[ $# -eq 3 ]] || { echo "usage: $0 [--fresh-root] DIR KEYRING CAFILE" >&2; exit 2; }
 dir=$1 keyring=$2 cafile=$3
 fail() { echo "FAIL $1: $2" >&2; exit 1; }
 ok() { echo "ok   $1: $2"; }
@@ -29,7 +47,7 @@ same_compilers() {
     fail "$1" "made by another compiler than this machine's, so no rebuild here can match it: released ${released:-unknown}, here ${rebuilt:-unknown}; rebuild on the Debian release that docs/releases.md names"
 }
 
-for tool in gpg gpgv osslsigncode sha256sum unzip; do
+for tool in gpg gpgv osslsigncode sha256sum unzip python3 tar; do
   command -v "$tool" >/dev/null || fail "$tool" "not installed (tools/install-deps.sh installs it)"
 done
 [[ -f $keyring ]] || fail "$keyring" "no such keyring"
@@ -55,16 +73,23 @@ fi
 ok "SHA256SUMS.asc" "a good signature of SHA256SUMS by a key in $keyring"
 
 # Every line names a file of DIR, by a plain name; sha256sum checks them.
-archive="" zip="" sig=""
+source="" archive="" zip="" sig="" buildinfo=""
+listed=()
 while read -r sum name; do
   [[ $sum =~ ^[0-9a-f]{64}$ && $name =~ ^[A-Za-z0-9][A-Za-z0-9._+-]*$ ]] ||
     fail "SHA256SUMS" "a line that is not a SHA-256 and a file name: $sum $name"
+  listed+=("$name")
   case "$name" in
-    *.tar.gz) archive=$name ;;
+    plane-[0-9]*-linux-*.tar.gz) archive=$name ;;
+    plane-[0-9]*.tar.gz) source=$name ;;
     *-win32.zip) zip=$name ;;
     point.exe.sig) sig=$name ;;
+    plane-[0-9]*.buildinfo) buildinfo=$name ;;
   esac
 done <"$dir/SHA256SUMS"
+[[ -n $source ]] || fail "SHA256SUMS" "lists no source archive"
+[[ " ${listed[*]} " == *" $source.asc "* ]] || fail "SHA256SUMS" "lists no signature of $source"
+[[ -n $buildinfo ]] || fail "SHA256SUMS" "lists no build record"
 [[ -n $archive ]] || fail "SHA256SUMS" "lists no Linux archive"
 [[ -n $zip ]] || fail "SHA256SUMS" "lists no Windows ZIP"
 [[ -n $sig ]] || fail "SHA256SUMS" "lists no point.exe.sig"
@@ -72,13 +97,75 @@ if ! (cd "$dir" && sha256sum --strict --quiet -c SHA256SUMS) >"$work/sums.log" 2
   name=$(sed -n 's/^\([^:]*\): FAILED.*$/\1/p' "$work/sums.log" | head -n 1)
   fail "${name:-SHA256SUMS}" "does not match SHA256SUMS: $(head -n 1 "$work/sums.log")"
 fi
-ok "SHA256SUMS" "each of $archive, $zip and $sig matches it"
+ok "SHA256SUMS" "each of its ${#listed[@]} files matches it"
 
-echo "rebuilding from $(git rev-parse --short HEAD 2>/dev/null || echo 'the checkout') ..."
+if ! GNUPGHOME=$work gpgv --keyring "$work/keyring.gpg" "$dir/$source.asc" "$dir/$source" \
+     >"$work/gpgv.log" 2>&1; then
+  fail "$source" "$source.asc is not a good signature of it by a key in $keyring"
+fi
+ok "$source.asc" "a good signature of $source by a key in $keyring"
+
+record() { python3 tools/buildinfo.py field "$dir/$buildinfo" "$1"; }
+commit=$(record Git-Commit) || fail "$buildinfo" "names no commit"
+debian=$(record Build-Release) || fail "$buildinfo" "names no Debian release"
+while read -r sum size name; do
+  [[ -f $dir/$name && $(sha256sum <"$dir/$name") == "$sum  -" && $(stat -c %s "$dir/$name") == "$size" ]] ||
+    fail "$buildinfo" "records $name with another checksum or size than the released file's"
+done < <(record Checksums-Sha256)
+record Checksums-Sha256 | grep -q " $source\$" || fail "$buildinfo" "records no checksum of $source"
+ok "$buildinfo" "the build record of commit $commit on Debian $debian, the files as released"
+
+if $fresh_root; then
+  [[ $(id -u) -eq 0 ]] || fail "$dir" "--fresh-root makes a root and mounts file systems into it, which takes root: run $0 as root"
+  command -v debootstrap >/dev/null || fail "$dir" "--fresh-root needs debootstrap (tools/install-deps.sh installs it)"
+  root=$(pwd)/build/verify-$debian/root
+  # shellcheck source=lib/debian-root.sh
+  . tools/lib/debian-root.sh
+  trap 'remove_root "$root"; rm -rf "$work"' EXIT
+  echo "making a fresh $debian root in $root ..."
+  make_root "$debian" "$root" "$work/debootstrap.log" || fail "$dir" "no $debian root"
+  copy_tree "$root/root/plane"
+  cp -r "$dir" "$root/root/release"
+  cp "$keyring" "$root/root/keyring"
+  cp "$cafile" "$root/root/ca.pem"
+  echo "checking again in the $debian root, with its packages ..."
+  run_in_root "$root" /bin/bash -c 'cd /root/plane && tools/install-deps.sh release >/dev/null &&
+    tools/verify-release.sh /root/release /root/keyring /root/ca.pem' ||
+    fail "$dir" "the checks failed in the fresh $debian root"
+  exit 0
+fi
+
+# A checkout that holds the commit makes its source archive again.
+if [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$(pwd)" ]] &&
+   git cat-file -e "$commit^{commit}" 2>/dev/null; then
+  remade=$(tools/source-archive.sh "$work/archived" "$commit") ||
+    fail "$source" "the checkout could not make the source archive of $commit again"
+  cmp -s "$remade" "$dir/$source" ||
+    fail "$source" "not the source archive of commit $commit as this checkout makes it"
+  ok "$source" "the source archive of commit $commit, as this checkout makes it"
+fi
+
+# The packages that made the release and are another version here: the
+# rebuild may differ for them.
+mapfile -t differing < <(python3 tools/buildinfo.py differences "$dir/$buildinfo")
+for line in "${differing[@]}"; do
+  echo "differs $line"
+done
+[[ ${#differing[@]} -eq 0 ]] ||
+  echo "note: ${#differing[@]} of the packages that made the release differ here, so the rebuild may not match; --fresh-root rebuilds in a fresh Debian $debian root"
+
+echo "rebuilding from $source ..."
 build=${PLANE_RELEASE_WORK:-$work/build}
-unset PLANE_SIGN_CERT PLANE_SIGN_KEY PLANE_ATTACH_SIGNATURE PLANE_ATTACH_CAFILE
-mapfile -t built < <(tools/build-release.sh "$build")
-[[ ${#built[@]} -eq 3 ]] || fail "$(pwd)" "the release build failed"
+# Unpacked afresh where it was before, its files with the times the archive
+# gives them, so that a build of it made before is up to date.
+rm -rf "$build/source"
+mkdir -p "$build/source"
+tar -xzf "$dir/$source" -C "$build/source"
+tree=$build/source/${source%.tar.gz}
+[[ -x $tree/tools/build-release.sh ]] || fail "$source" "holds no tools/build-release.sh under ${source%.tar.gz}/"
+unset SOURCE_DATE_EPOCH PLANE_SIGN_CERT PLANE_SIGN_KEY PLANE_ATTACH_SIGNATURE PLANE_ATTACH_CAFILE
+mapfile -t built < <("$tree/tools/build-release.sh" "$build/build")
+[[ ${#built[@]} -eq 3 ]] || fail "$source" "the release build failed"
 rebuilt_archive=${built[0]} unsigned=${built[2]}
 
 [[ $(basename "$rebuilt_archive") == "$archive" ]] ||
@@ -88,9 +175,9 @@ if ! cmp -s "$rebuilt_archive" "$dir/$archive"; then
   tar -xzf "$dir/$archive" -C "$work/released" --wildcards '*/bin/point' 2>/dev/null || true
   tar -xzf "$rebuilt_archive" -C "$work/rebuilt" --wildcards '*/bin/point'
   same_compilers "$archive" "$(echo "$work"/released/*/bin/point)" "$(echo "$work"/rebuilt/*/bin/point)"
-  fail "$archive" "not what the checkout builds: $(cmp "$rebuilt_archive" "$dir/$archive" | sed 's/^[^ ]* [^ ]* //')"
+  fail "$archive" "not what $source builds: $(cmp "$rebuilt_archive" "$dir/$archive" | sed 's/^[^ ]* [^ ]* //')"
 fi
-ok "$archive" "the checkout rebuilds it byte for byte"
+ok "$archive" "$source rebuilds it byte for byte"
 
 unzip -p "$dir/$zip" '*/bin/point.exe' >"$work/released.exe" 2>/dev/null ||
   fail "$zip" "holds no bin/point.exe"
@@ -109,8 +196,8 @@ cmp -s "$work/released.exe" "$work/point.exe" ||
   fail "$zip" "its point.exe is not the rebuilt one with point.exe.sig attached"
 # The ZIP made again, point.exe.sig attached to its point.exe as it is made.
 mapfile -t built < <(PLANE_ATTACH_SIGNATURE=$(realpath "$dir/$sig") PLANE_ATTACH_CAFILE=$(realpath "$cafile") \
-  tools/build-release.sh "$build")
+  "$tree/tools/build-release.sh" "$build/build")
 [[ ${#built[@]} -eq 3 ]] || fail "$sig" "the release build could not attach it"
 cmp -s "${built[1]}" "$dir/$zip" ||
-  fail "$zip" "its point.exe is the signed rebuild, but the rest is not what the checkout builds"
-ok "$zip" "the checkout's ZIP with the signed point.exe, byte for byte"
+  fail "$zip" "its point.exe is the signed rebuild, but the rest is not what $source builds"
+ok "$zip" "the ZIP $source builds, with the signed point.exe, byte for byte"
