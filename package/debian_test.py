@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Builds the Debian packages as Debian builds them, with dpkg-buildpackage
-from a clean copy of the tree, twice, in two folders of other names, and
-checks them as Debian does: their names, the control fields debian/control
-gives them, their contents, lintian's verdict, the program they carry, its
-hardening, and the autopkgtests, run against the packages' contents.
-Nothing is installed.
+"""Builds the Debian packages as Debian builds them: the release's source
+archive, made from a copy of the tree committed and signed with a key made
+for the test, served on 127.0.0.1, is found, downloaded and verified by
+uscan as debian/watch says, then built by dpkg-source and dpkg-buildpackage,
+twice, in two folders of other names; and again at a binNMU's and at a
+backport's version. Checks them as Debian does: their names, the control
+fields debian/control gives them, their contents, lintian's verdict, the
+program they carry, its hardening, and the autopkgtests, run against the
+packages' contents; and that uscan refuses a changed archive and one
+signed by another key. Nothing is installed.
 
 Settings: version, the project's.
 """
@@ -15,6 +19,9 @@ import os
 import re
 import shutil
 import subprocess
+import sys
+import tarfile
+import tempfile
 
 import pytest
 
@@ -23,7 +30,10 @@ from source_tree import export, tree_files
 ARCH = subprocess.run(
     ["dpkg", "--print-architecture"], check=True, capture_output=True, text=True
 ).stdout.strip()
-TOOLS = ["dpkg-buildpackage", "dh", "lintian", "hardening-check", "readelf"]
+TOOLS = ["dpkg-buildpackage", "dh", "lintian", "hardening-check", "readelf", "uscan", "dch", "gpg"]
+# Where debian/watch looks for releases: the project's placeholder address.
+RELEASES = "https://example.org/plane/releases/"
+PACKAGER = {"DEBFULLNAME": "plane test", "DEBEMAIL": "test@example.org"}
 # The fields of a binary paragraph of debian/control that the package
 # carries as they are written there, where it has them (Description: its
 # first line).
@@ -33,6 +43,7 @@ FILES = {
     "plane": [
         "./usr/bin/point",
         "./usr/share/doc/plane/README.md.gz",
+        "./usr/share/doc/plane/changelog.Debian.gz",
         "./usr/share/doc/plane/changelog.gz",
         "./usr/share/doc/plane/copyright",
         "./usr/share/man/man1/point.1.gz",
@@ -42,6 +53,7 @@ FILES = {
         "./usr/share/cmake/plane/planeConfig.cmake",
         "./usr/share/cmake/plane/planeConfigVersion.cmake",
         "./usr/share/cmake/plane/planeTargets.cmake",
+        "./usr/share/doc/libplane-dev/changelog.Debian.gz",
         "./usr/share/doc/libplane-dev/changelog.gz",
         "./usr/share/doc/libplane-dev/copyright",
         "./usr/share/pkgconfig/plane.pc",
@@ -53,10 +65,16 @@ FILES = {
 LINTIAN_AS_ROOT = "running with root privileges is not recommended!"
 
 
-# What an older lintian says of a package that follows a newer Debian
-# policy than it knows: Debian 12's knows 4.6.2, and the package follows
-# Debian 13's.
-NEWER_STANDARDS = re.compile(r"W: plane source: newer-standards-version \S+ \(current is \S+\)$")
+# What lintian may say, each for a reason that docs/debian.md gives: an
+# older lintian of a package that follows a newer Debian policy than it
+# knows (Debian 12's knows 4.6.2, and the package follows Debian 13's); of
+# a first upload that closes no ITP bug, which only Debian's bug tracker
+# can give; and of the watch file that this test points at its own server.
+ACCEPTED_TAGS = [re.compile(tag) for tag in [
+    r"W: plane source: newer-standards-version \S+ \(current is \S+\)$",
+    r"W: (plane|libplane-dev): initial-upload-closes-no-bugs \S+$",
+    r"I: plane source: debian-watch-uses-insecure-uri http://127\.0\.0\.1:[0-9]+/\S* \S+$",
+]]
 
 
 def try_run(*command, **options):
@@ -100,20 +118,129 @@ must succeed is run by `step`."""
     return options
 
 
-def build(step, source_dir, settings):
-    """dpkg-buildpackage -us -uc in a fresh copy of the tree, run by `step`
-    (the harness's runner of what must succeed); returns its output."""
-    folder = settings["folder"]
-    export(source_dir, folder)
+def clean_environment(**settings):
+    """The environment a build gets: none of the caller's Debian, make or
+    CMake settings."""
     environment = {
         name: value for name, value in os.environ.items()
         if not name.startswith(("DEB_", "DH_", "MAKE", "CMAKE_", "CTEST_"))
     }
-    environment.update(TZ=settings["TZ"], LC_ALL="C.UTF-8")
-    jobs = max(1, len(os.sched_getaffinity(0)) // 2)
-    umask = f"umask {settings['umask']:03o} && exec \"$@\""
-    return step(["sh", "-c", umask, "sh", "dpkg-buildpackage", "-us", "-uc", f"-j{jobs}"],
-                cwd=folder, env=environment).stdout
+    environment.update(LC_ALL="C.UTF-8", **settings)
+    return environment
+
+
+def unpack(step, orig, packaging, folder):
+    """The source archive `orig` (and its signature) unpacked in `folder`,
+    beside it, with the Debian packaging `packaging` (a debian/ folder)
+    added, as a packager starts; returns the unpacked tree."""
+    os.makedirs(folder, exist_ok=True)
+    name = os.path.basename(orig)
+    # With its signature, which the source package carries.
+    for file in (name, name + ".asc"):
+        if not os.path.exists(os.path.join(folder, file)):
+            shutil.copyfile(os.path.join(os.path.dirname(orig), file), os.path.join(folder, file))
+    step(["tar", "-xzf", name], cwd=folder)
+    (tree,) = [d for d in os.listdir(folder) if os.path.isdir(os.path.join(folder, d))]
+    tree = os.path.join(folder, tree)
+    shutil.copytree(packaging, os.path.join(tree, "debian"), symlinks=True)
+    return tree
+
+
+def build(step, orig, packaging, folder, umask, tz, options=(), change=None):
+    """dpkg-buildpackage -us -uc (and `options`) in the tree that unpack()
+    makes of the source archive `orig` and the packaging `packaging` in
+    `folder`, or has made there, with `change` of debian/changelog first
+    (dch's options) if any; run by `step` (the harness's runner of what must
+    succeed). Returns its output."""
+    trees = [d for d in os.listdir(folder) if os.path.isdir(os.path.join(folder, d))] \
+        if os.path.isdir(folder) else []
+    tree = os.path.join(folder, trees[0]) if trees else unpack(step, orig, packaging, folder)
+    environment = clean_environment(TZ=tz, **PACKAGER)
+    if change:
+        step(["dch", *change], cwd=tree, env=environment)
+    jobs = max(1, len(os.sched_getaffinity(0)) // 4)
+    with_umask = f"umask {umask:03o} && exec \"$@\""
+    return step(["sh", "-c", with_umask, "sh", "dpkg-buildpackage", "-us", "-uc", f"-j{jobs}",
+                 *options], cwd=tree, env=environment).stdout
+
+
+class Upstream:
+    """The release as its maintainers publish it: a copy of the tree, its
+    debian/watch pointed at a folder served on 127.0.0.1 and its
+    debian/upstream/signing-key.asc holding a key made for the test,
+    committed; the source archive of that commit, signed with the key, in
+    good/; in changed/, that archive with a byte changed and the same
+    signature. Stop() ends the server."""
+
+    def __init__(self, step, source_dir, work_dir, keys):
+        self.step = step
+        self.env = dict(os.environ, GNUPGHOME=keys)
+        for user in ("release@example.org", "another@example.org"):
+            step(["gpg", "--batch", "--passphrase", "", "--quick-gen-key",
+                  f"plane test <{user}>", "ed25519", "sign", "never"], env=self.env)
+        served = os.path.join(work_dir, "served")
+        for folder in ("good", "changed"):
+            os.makedirs(os.path.join(served, folder))
+        self.server = subprocess.Popen(
+            [sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "0",
+             "--directory", served], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        port = re.search(r" port (\d+) ", self.server.stdout.readline()).group(1)
+        self.url = f"http://127.0.0.1:{port}/"
+
+        self.tree = os.path.join(work_dir, "upstream")
+        export(source_dir, self.tree)
+        self.watch(self.tree, "good")
+        self.key(self.tree, "release@example.org")
+        identity = ["-c", "user.name=plane test", "-c", "user.email=test@example.org"]
+        step(["git", "init", "-q", self.tree])
+        step(["git", "-C", self.tree, "add", "-A"])
+        step(["git", "-C", self.tree, *identity, "commit", "-q", "-m", "release"])
+        archive = step([os.path.join(self.tree, "tools", "source-archive.sh"),
+                        os.path.join(served, "good")]).stdout.strip()
+        self.name = os.path.basename(archive)
+        step(["gpg", "--batch", "--armor", "--local-user", "release@example.org",
+              "--detach-sign", archive], env=self.env)
+        self.archive = archive
+        changed = os.path.join(served, "changed", self.name)
+        data = bytearray(read(archive))
+        data[len(data) // 2] ^= 0x01
+        with open(changed, "wb") as f:
+            f.write(data)
+        shutil.copyfile(archive + ".asc", changed + ".asc")
+
+    def watch(self, tree, folder):
+        """Points the tree's debian/watch at a folder served here."""
+        path = os.path.join(tree, "debian", "watch")
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        assert RELEASES in text
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text.replace(RELEASES, f"{self.url}{folder}/"))
+
+    def key(self, tree, user):
+        """Puts the public key of `user` in the tree's signing-key file."""
+        key = self.step(["gpg", "--armor", "--export-options", "export-minimal", "--export", user],
+                        env=self.env).stdout
+        with open(os.path.join(tree, "debian", "upstream", "signing-key.asc"), "w",
+                  encoding="utf-8") as f:
+            f.write(key)
+
+    def uscan(self, tree, destination):
+        """uscan, as a packager runs it to fetch the release the packaging
+        is at, into `destination`."""
+        os.makedirs(destination, exist_ok=True)
+        return try_run("uscan", "--no-conf", "--download-current-version",
+                       f"--destdir={destination}", cwd=tree, text=True,
+                       env=dict(os.environ, HOME=destination))
+
+    def stop(self):
+        self.server.terminate()
+        self.server.wait(timeout=10)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 def autopkgtests(control):
@@ -129,34 +256,52 @@ def autopkgtests(control):
 
 
 class Packages:
-    """The packages of two builds, the first one's unpacked into one tree
+    """The packages of the builds, the first one's unpacked into one tree
     as if all were installed."""
 
-    def __init__(self, step, source_dir, work_dir, version):
+    def __init__(self, step, upstream, work_dir, version):
         missing = [tool for tool in TOOLS if shutil.which(tool) is None]
         if missing:
             pytest.fail(f"{', '.join(missing)} missing (tools/install-deps.sh installs them)",
                         pytrace=False)
-        self.step, self.version, self.work_dir = step, version, work_dir
-        self.debs = {"plane": f"plane_{version}_{ARCH}.deb",
-                     "plane-dbgsym": f"plane-dbgsym_{version}_{ARCH}.deb",
-                     "libplane-dev": f"libplane-dev_{version}_all.deb"}
-        self.source = [f"plane_{version}.dsc", f"plane_{version}.tar.xz"]
-        self.changes = f"plane_{version}_{ARCH}.changes"
-        # The two builds: the folder each copy of the tree is built in, and
-        # the umask and time zone it is built with. The source package
-        # records the folder's own name, as any tar of a folder does, so
-        # that name is the same.
+        self.step, self.upstream, self.work_dir = step, upstream, work_dir
+        self.debian_version = step(["dpkg-parsechangelog", "-S", "Version"],
+                                   cwd=upstream.tree).stdout.strip()
+        self.version = self.debian_version
+        self.debs = {"plane": f"plane_{self.version}_{ARCH}.deb",
+                     "plane-dbgsym": f"plane-dbgsym_{self.version}_{ARCH}.deb",
+                     "libplane-dev": f"libplane-dev_{self.version}_all.deb"}
+        self.orig = f"plane_{version}.orig.tar.gz"
+        self.source = [f"plane_{self.version}.dsc", f"plane_{self.version}.debian.tar.xz"]
+        self.changes = f"plane_{self.version}_{ARCH}.changes"
+        self.first = os.path.join(work_dir, "first")
+        self.second = os.path.join(work_dir, "second", "of-another-name")
+        # As a packager starts: uscan fetches the release and checks its
+        # signature, dpkg-source makes the source package of it.
+        self.fetched = upstream.uscan(upstream.tree, self.first)
+        assert self.fetched.returncode == 0, self.fetched.stdout + self.fetched.stderr
+        orig = self.path(self.orig)
+        packaging = os.path.join(upstream.tree, "debian")
+        unpacked = os.path.basename(unpack(step, orig, packaging, self.first))
+        step(["dpkg-source", "-b", unpacked], cwd=self.first)
+        self.made_by_dpkg_source = sorted(n for n in os.listdir(self.first) if n.endswith(
+            (".dsc", ".debian.tar.xz")))
+        # The builds: where, with which umask and time zone, at which
+        # Debian version and with which of dpkg-buildpackage's options.
         self.builds = {
-            "first": {"folder": os.path.join(work_dir, "first", "plane"), "umask": 0o022, "TZ": "UTC"},
-            "second": {"folder": os.path.join(work_dir, "second", "of-another-name", "plane"),
-                       "umask": 0o077, "TZ": "XYZ-14"},
+            "first": (self.first, 0o022, "UTC", (), None),
+            "second": (self.second, 0o077, "XYZ-14", (), None),
+            "binNMU": (os.path.join(work_dir, "binnmu"), 0o022, "UTC", ("-b",),
+                       ["--bin-nmu", "Rebuilt against newer libraries."]),
+            "backport": (os.path.join(work_dir, "backport"), 0o022, "UTC", ("-b",),
+                         ["--bpo", "Rebuilt for backports."]),
         }
         with concurrent.futures.ThreadPoolExecutor() as pool:
-            outputs = list(pool.map(lambda b: build(step, source_dir, b), self.builds.values()))
-        self.output = outputs[0]
-        self.first, self.second = (os.path.dirname(b["folder"]) for b in self.builds.values())
-        self.tree = self.builds["first"]["folder"]
+            outputs = dict(zip(self.builds, pool.map(
+                lambda b: build(step, orig, packaging, *b), self.builds.values())))
+        self.outputs = outputs
+        self.output = outputs["first"]
+        self.tree = os.path.join(self.first, unpacked)
         self.root = os.path.join(work_dir, "root")
         for deb in self.debs.values():
             step(["dpkg-deb", "-x", self.path(deb), self.root])
@@ -164,28 +309,107 @@ class Packages:
     def path(self, name):
         return os.path.join(self.first, name)
 
-    def field(self, package, name):
+    def field(self, package, name, deb=None):
         """The value of a control field of `package` (its first line), or
         None if absent."""
-        value = self.step(["dpkg-deb", "--field", self.path(self.debs[package]), name]).stdout
+        value = self.step(["dpkg-deb", "--field", deb or self.path(self.debs[package]), name]).stdout
         value = value.rstrip("\n")
         return value.split("\n")[0] if value else None
 
 
 @pytest.fixture(scope="module")
-def packages(run, source_dir, work_dir, setting):
-    return Packages(run, source_dir, work_dir, setting("version"))
+def upstream(run, source_dir, work_dir):
+    # The keys live outside the tree and its build, for the test alone,
+    # where gpg's sockets have a short enough path.
+    keys = tempfile.mkdtemp(prefix="plane-debian-keys.")
+    os.chmod(keys, 0o700)
+    made = None
+    try:
+        made = Upstream(run, source_dir, work_dir, keys)
+        yield made
+    finally:
+        if made:
+            made.stop()
+        shutil.rmtree(keys, ignore_errors=True)
+
+
+@pytest.fixture(scope="module")
+def packages(run, upstream, work_dir, setting):
+    return Packages(run, upstream, work_dir, setting("version"))
+
+
+def test_uscan_fetches_the_release_and_checks_its_signature(packages, upstream):
+    said = packages.fetched.stdout + packages.fetched.stderr
+    assert "Good signature" in said, said
+    assert read(packages.path(packages.orig)) == read(upstream.archive)
+
+
+def test_the_source_archive_holds_the_tree(upstream, source_dir):
+    with tarfile.open(upstream.archive) as archive:
+        names = sorted(m.name.split("/", 1)[1] for m in archive.getmembers() if m.isfile())
+    # Debian's own source package holds the packaging.
+    assert names == [n for n in tree_files(source_dir) if not n.startswith("debian/")]
 
 
 def test_the_build_makes_the_packages_and_the_source(packages):
-    made = sorted(n for n in os.listdir(packages.first) if os.path.isfile(packages.path(n)))
+    assert packages.made_by_dpkg_source == sorted(packages.source)
+    fetched = {packages.upstream.name, packages.upstream.name + ".asc", packages.orig,
+               packages.orig + ".asc"}
+    made = sorted(n for n in os.listdir(packages.first) if os.path.isfile(packages.path(n))
+                  and n not in fetched)
     expected = [*packages.debs.values(), *packages.source, packages.changes,
                 f"plane_{packages.version}_{ARCH}.buildinfo"]
     assert made == sorted(expected)
 
 
-def test_the_build_runs_the_tests(packages):
-    assert re.search(r"\n100% tests passed, 0 tests failed out of [1-9]", packages.output)
+def test_the_debian_source_holds_debian_alone(packages, source_dir):
+    listing = try_run("tar", "-tJf", packages.path(packages.source[1]), text=True)
+    assert listing.returncode == 0, listing.stderr
+    files = sorted(n for n in listing.stdout.splitlines() if not n.endswith("/"))
+    assert files == [n for n in tree_files(source_dir) if n.startswith("debian/")]
+
+
+# A release uscan must refuse: how the tree that fetches it differs from
+# the packaging's, and what uscan's verifier says.
+@pytest.mark.parametrize("served, signer, said", [
+    pytest.param("changed", "release@example.org", "BAD signature", id="a changed archive"),
+    pytest.param("good", "another@example.org", "No public key", id="signed by another key"),
+])
+def test_uscan_refuses(upstream, work_dir, served, signer, said):
+    tree = os.path.join(work_dir, "refused", served, "tree")
+    shutil.copytree(upstream.tree, tree, symlinks=True)
+    watch = os.path.join(tree, "debian", "watch")
+    with open(watch, encoding="utf-8") as f:
+        text = f.read()
+    with open(watch, "w", encoding="utf-8") as f:
+        f.write(text.replace(f"{upstream.url}good/", f"{upstream.url}{served}/"))
+    upstream.key(tree, signer)
+    destination = os.path.join(work_dir, "refused", served, "fetched")
+    result = upstream.uscan(tree, destination)
+    assert result.returncode != 0, result.stdout
+    assert said in result.stdout + result.stderr
+    # Nothing a build would take: no orig archive, no unpacked source.
+    assert [n for n in os.listdir(destination) if ".orig." in n or not n.startswith("plane-")] == []
+
+
+@pytest.mark.parametrize("build", ["first", "binNMU", "backport"])
+def test_the_build_runs_the_tests(packages, build):
+    assert re.search(r"\n100% tests passed, 0 tests failed out of [1-9]", packages.outputs[build])
+
+
+# The Debian version a build of another Debian revision gives its program,
+# {} being the packaging's.
+@pytest.mark.parametrize("build, version", [
+    pytest.param("binNMU", "{}+b1", id="a binNMU"),
+    pytest.param("backport", "{}~bpo{}+1", id="a backport"),
+])
+def test_a_build_at_another_debian_version(packages, build, version):
+    folder = packages.builds[build][0]
+    (deb,) = [n for n in os.listdir(folder) if n.startswith("plane_") and n.endswith(".deb")]
+    release = subprocess.run(["sh", "-c", ". /etc/os-release && echo ${VERSION_ID%%.*}"],
+                             capture_output=True, text=True, check=True).stdout.strip()
+    assert packages.field("plane", "Version", os.path.join(folder, deb)) == \
+        version.format(packages.debian_version, release)
 
 
 @pytest.mark.parametrize("package", ["plane", "libplane-dev"])
@@ -225,15 +449,6 @@ def test_file_list(packages, package):
     assert sorted(files) == sorted(FILES[package])
 
 
-def test_the_source_is_the_tree_alone(packages, source_dir):
-    listing = try_run("tar", "-tJf", packages.path(packages.source[1]), text=True)
-    assert listing.returncode == 0, listing.stderr
-    files = sorted(n.split("/", 1)[1] for n in listing.stdout.splitlines() if not n.endswith("/"))
-    # dpkg-source leaves out version control's own files.
-    tree = [n for n in tree_files(source_dir) if os.path.basename(n) != ".gitignore"]
-    assert files == tree
-
-
 def test_pkg_config_names_the_system_prefix(packages):
     # As pkg-config knows the system's, so that it adds no -I for
     # /usr/include.
@@ -268,10 +483,11 @@ def test_the_packaged_program_is_hardened(hardening, feature):
     assert f" {feature}: yes\n" in hardening.stdout
 
 
-def test_lintian_finds_nothing(packages):
+def test_lintian_finds_nothing_unexplained(packages):
     result = try_run("lintian", "--pedantic", "-I", packages.path(packages.changes), text=True)
     remarks = [line for line in result.stderr.splitlines() if line != LINTIAN_AS_ROOT]
-    findings = [line for line in result.stdout.splitlines() if not NEWER_STANDARDS.match(line)]
+    findings = [line for line in result.stdout.splitlines()
+                if not any(tag.match(line) for tag in ACCEPTED_TAGS)]
     assert (findings, remarks, result.returncode) == ([], [], 0), result.stdout
 
 
@@ -309,10 +525,8 @@ def test_the_autopkgtest_passes_on_the_packages(packages, name):
 def test_builds_in_two_folders_are_identical(packages):
     differ = []
     for name in [*packages.debs.values(), *packages.source]:
-        with open(os.path.join(packages.first, name), "rb") as f:
-            first_bytes = f.read()
-        with open(os.path.join(packages.second, name), "rb") as f:
-            second_bytes = f.read()
+        first_bytes = read(os.path.join(packages.first, name))
+        second_bytes = read(os.path.join(packages.second, name))
         print(f"{name}: {hashlib.sha256(first_bytes).hexdigest()}")
         if first_bytes != second_bytes:
             differ.append(name)
