@@ -55,6 +55,10 @@ endif()
 # its environment.
 set(PLANE_WINE_PREFIX)
 if(WIN32 AND CMAKE_CROSSCOMPILING)
+  if(NOT PLANE_WINE)
+    message(FATAL_ERROR "The Windows tests run under wine, and there is none: "
+      "tools/install-deps.sh installs it")
+  endif()
   set(PLANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
   set(session ${PROJECT_SOURCE_DIR}/cmake/wine-session.sh)
   add_test(NAME wine_session_start COMMAND ${session} start ${PLANE_WINE_PREFIX})

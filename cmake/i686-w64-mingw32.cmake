@@ -65,12 +65,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# A build that runs no test, as the release's, runs nothing under wine.
-if(DEFINED PLANE_BUILD_TESTING AND NOT PLANE_BUILD_TESTING)
-  find_program(PLANE_WINE wine)
-else()
-  find_program(PLANE_WINE wine REQUIRED)
-endif()
+# What the build runs, it runs under wine; a build that runs no test, as
+# the release's, needs none (the tests ask for it).
+find_program(PLANE_WINE wine)
 if(PLANE_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PLANE_WINE})
 endif()
