@@ -129,13 +129,16 @@ class Release:
         for file in os.listdir(self.folder):
             shutil.copy(os.path.join(self.folder, file), folder)
 
-    def verify(self, folder, keyring=None, tree=None):
+    def verify(self, folder, keyring=None, tree=None, cwd=None):
         """verify-release.sh of the tree (the checkout by default) run on
-        a release folder."""
-        tool = os.path.join(tree or self.tree, "tools", "verify-release.sh")
-        return subprocess.run(
-            [tool, folder, keyring or self.keys["armored"], self.keys["ca"]],
-            capture_output=True, text=True, check=False, env=self.env)
+        a release folder; from the folder `cwd`, when given, with every
+        path relative to it."""
+        paths = [os.path.join(tree or self.tree, "tools", "verify-release.sh"), folder,
+                 keyring or self.keys["armored"], self.keys["ca"]]
+        if cwd:
+            paths = [os.path.relpath(path, cwd) for path in paths]
+        return subprocess.run(paths, capture_output=True, text=True, check=False, env=self.env,
+                              cwd=cwd)
 
     def rewrite(self, run, copy, name, change):
         """Changes the file `name` of a copy of the release by `change` (of
@@ -287,11 +290,12 @@ def test_verify_release_passes_on_the_honest_release(release, keyring):
 def test_verify_release_from_the_source_archive_rebuilds_the_release(release, run, work_dir):
     # Unpacked where no git history is its own: the rebuild takes the
     # release's time from the archive alone, and no checkout remakes it.
+    # Run from another folder, with the paths relative to it.
     unpacked = os.path.join(work_dir, "unpacked")
     os.makedirs(unpacked)
     run(["tar", "-xzf", os.path.join(release.folder, release.source), "-C", unpacked])
     tree = os.path.join(unpacked, f"plane-{release.version}")
-    assert checked(release.verify(release.folder, tree=tree)) == {
+    assert checked(release.verify(release.folder, tree=tree, cwd=work_dir)) == {
         "SHA256SUMS.asc", "SHA256SUMS", release.source + ".asc", release.buildinfo,
         release.archive, "point.exe.sig", os.path.basename(release.zip)}
 

@@ -8,6 +8,7 @@ Usage:
   buildinfo.py write OUTPUT --version V --commit C --epoch E --file F... BUILD_DIR...
   buildinfo.py field BUILDINFO NAME
   buildinfo.py differences BUILDINFO
+  buildinfo.py pins BUILDINFO
 
 `write` finds the packages from the build folders themselves: those that
 hold their compilers, the assembler, linker and libraries the compilers
@@ -16,7 +17,8 @@ the tools that made the packages (CMake and the libarchive and zlib it
 packs with, Ninja, Python, gzip, osslsigncode). `field` prints a field's
 value. `differences` prints a line for each recorded package whose version
 on this machine is another, `PACKAGE: recorded VERSION, here VERSION`, and
-one for the Debian release if it is another.
+one for the Debian release if it is another. `pins` prints the recorded
+packages as apt-get installs a version, PACKAGE=VERSION, one a line.
 """
 
 import argparse
@@ -246,6 +248,8 @@ def main():
     field.add_argument("name")
     comparing = commands.add_parser("differences")
     comparing.add_argument("buildinfo")
+    pins = commands.add_parser("pins")
+    pins.add_argument("buildinfo")
     arguments = parser.parse_args()
     if arguments.command == "write":
         write(arguments)
@@ -254,6 +258,9 @@ def main():
         if value is None:
             sys.exit(f"buildinfo: {arguments.buildinfo} has no {arguments.name}")
         print(value)
+    elif arguments.command == "pins":
+        for name, version in recorded(arguments.buildinfo).items():
+            print(f"{name}={version}")
     else:
         differences(arguments)
 

@@ -20,11 +20,12 @@
 # from one signing to the next). PLANE_RELEASE_WORK names a folder to build
 # in and keep; a temporary one otherwise.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 fail() { echo "sign-release: $*" >&2; exit 1; }
 [[ $# -eq 1 && -n $1 ]] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
-outdir=$1
+# OUTDIR as the caller gave it, from the caller's folder.
+outdir=$(realpath -m -- "$1")
+cd "$(dirname "$0")/.."
 
 missing=()
 for name in PLANE_SIGN_CERT PLANE_SIGN_KEY PLANE_GPG_KEY; do

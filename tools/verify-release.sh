@@ -24,7 +24,6 @@
 # does not match. Writes nothing into DIR, and nothing that outlives the
 # run but the build (in PLANE_RELEASE_WORK when it is set).
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 fresh_root=false
 if [[ ${1:-} == --fresh-root ]]; then
@@ -32,7 +31,9 @@ if [[ ${1:-} == --fresh-root ]]; then
   shift
 fi
 [[ $# -eq 3 ]] || { echo "usage: $0 [--fresh-root] DIR KEYRING CAFILE" >&2; exit 2; }
-dir=$1 keyring=$2 cafile=$3
+# The paths as the caller gave them, from the caller's folder.
+dir=$(realpath -m -- "$1") keyring=$(realpath -m -- "$2") cafile=$(realpath -m -- "$3")
+cd "$(dirname "$0")/.."
 fail() { echo "FAIL $1: $2" >&2; exit 1; }
 ok() { echo "ok   $1: $2"; }
 # The compilers that a program names as its makers ("GCC: (Debian 14.2.0-19)
@@ -128,9 +129,16 @@ if $fresh_root; then
   cp -r "$dir" "$root/root/release"
   cp "$keyring" "$root/root/keyring"
   cp "$cafile" "$root/root/ca.pem"
-  echo "checking again in the $debian root, with its packages ..."
+  echo "checking again in the $debian root, with the recorded packages where the archive has them ..."
+  # The release tools, then each package at its recorded version where the
+  # archive still has it; the shell in the root expands what is quoted.
+  # shellcheck disable=SC2016
   run_in_root "$root" /bin/bash -c 'cd /root/plane && tools/install-deps.sh release >/dev/null &&
-    tools/verify-release.sh /root/release /root/keyring /root/ca.pem' ||
+    mapfile -t pins < <(python3 tools/buildinfo.py pins "/root/release/$1") &&
+    apt=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends --allow-downgrades) &&
+    { "${apt[@]}" "${pins[@]}" >/dev/null 2>&1 || for pin in "${pins[@]}"; do
+        "${apt[@]}" "$pin" >/dev/null 2>&1 || echo "note: the archive no longer has $pin"; done; } &&
+    tools/verify-release.sh /root/release /root/keyring /root/ca.pem' bash "$buildinfo" ||
     fail "$dir" "the checks failed in the fresh $debian root"
   exit 0
 fi

@@ -1,6 +1,7 @@
 # A fresh, minimal root of a Debian release to run in, for
 # tools/check-debian.sh and tools/verify-release.sh: made with debootstrap,
-# the kernel's file systems mounted into it, the downloaded packages kept in
+# its updates, security updates and backports in apt's sources, the
+# kernel's file systems mounted into it, the downloaded packages kept in
 # ~/.cache/plane/RELEASE for the next one, PLANE_DEBIAN_MIRROR the mirror to
 # fetch from (debootstrap's own otherwise). Sourced; needs root.
 # shellcheck shell=bash
@@ -23,6 +24,13 @@ make_root() {
     return 1
   fi
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # A stable release as Debian gives it: with its updates and security
+  # updates, and its backports for what asks for them by version.
+  if [[ $release != sid ]]; then
+    local main=${PLANE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+    printf 'deb %s %s main\n' "$main" "$release-updates" "$main" "$release-backports" \
+      http://deb.debian.org/debian-security "$release-security" >>"$root/etc/apt/sources.list"
+  fi
   mount -t proc proc "$root/proc"
   mount -t sysfs sysfs "$root/sys"
   mount --bind /dev "$root/dev"
