@@ -169,7 +169,7 @@ class Upstream:
     debian/watch pointed at a folder served on 127.0.0.1 and its
     debian/upstream/signing-key.asc holding a key made for the test,
     committed; the source archive of that commit, signed with the key, in
-    good/; in changed/, that archive with a byte changed and the same
+    good/, among files of the names of the release's others; in changed/, that archive with a byte changed and the same
     signature. Stop() ends the server."""
 
     def __init__(self, step, source_dir, work_dir, keys):
@@ -201,6 +201,12 @@ class Upstream:
         step(["gpg", "--batch", "--armor", "--local-user", "release@example.org",
               "--detach-sign", archive], env=self.env)
         self.archive = archive
+        # The rest of a release folder, which debian/watch must pass over.
+        version = self.name[len("plane-"):-len(".tar.gz")]
+        for other in (f"plane-{version}-linux-{ARCH}.tar.gz", f"plane-{version}-win32.zip",
+                      f"plane-{version}.buildinfo", "point.exe.sig", "SHA256SUMS", "SHA256SUMS.asc"):
+            with open(os.path.join(served, "good", other), "w", encoding="utf-8") as f:
+                f.write("not the source archive\n")
         changed = os.path.join(served, "changed", self.name)
         data = bytearray(read(archive))
         data[len(data) // 2] ^= 0x01
