@@ -138,7 +138,7 @@ if $fresh_root; then
     apt=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends --allow-downgrades) &&
     { "${apt[@]}" "${pins[@]}" >/dev/null 2>&1 || for pin in "${pins[@]}"; do
         "${apt[@]}" "$pin" >/dev/null 2>&1 || echo "note: the archive no longer has $pin"; done; } &&
-    tools/verify-release.sh /root/release /root/keyring /root/ca.pem' bash "$buildinfo" ||
+    PLANE_VERIFY_IN_ROOT=1 tools/verify-release.sh /root/release /root/keyring /root/ca.pem' bash "$buildinfo" ||
     fail "$dir" "the checks failed in the fresh $debian root"
   exit 0
 fi
@@ -159,8 +159,11 @@ mapfile -t differing < <(python3 tools/buildinfo.py differences "$dir/$buildinfo
 for line in "${differing[@]}"; do
   echo "differs $line"
 done
-[[ ${#differing[@]} -eq 0 ]] ||
-  echo "note: ${#differing[@]} of the packages that made the release differ here, so the rebuild may not match; --fresh-root rebuilds in a fresh Debian $debian root"
+if [[ ${#differing[@]} -gt 0 ]]; then
+  advice="; --fresh-root rebuilds in a fresh Debian $debian root"
+  [[ -n ${PLANE_VERIFY_IN_ROOT:-} ]] && advice=", as the archive no longer has them"
+  echo "note: ${#differing[@]} of the packages that made the release differ here, so the rebuild may not match$advice"
+fi
 
 echo "rebuilding from $source ..."
 build=${PLANE_RELEASE_WORK:-$work/build}
