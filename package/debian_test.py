@@ -346,6 +346,7 @@ def packages(run, upstream, work_dir, setting):
 
 def test_uscan_fetches_the_release_and_checks_its_signature(packages, upstream):
     said = packages.fetched.stdout + packages.fetched.stderr
+    print(said)
     assert "Good signature" in said, said
     assert read(packages.path(packages.orig)) == read(upstream.archive)
 
@@ -392,6 +393,7 @@ def test_uscan_refuses(upstream, work_dir, served, signer, said):
     upstream.key(tree, signer)
     destination = os.path.join(work_dir, "refused", served, "fetched")
     result = upstream.uscan(tree, destination)
+    print(result.stdout + result.stderr)
     assert result.returncode != 0, result.stdout
     assert said in result.stdout + result.stderr
     # Nothing a build would take: no orig archive, no unpacked source.
