@@ -142,7 +142,7 @@ function(plane_add_process_test name script program)
   plane_use_emulator(${name} ${ARGN})
 endfunction()
 
-# The tree's own checks: its format, its lint, and the steps of its test
+# The tree's own checks: its format, its lint, and the tools of its test
 # run.
 if(PLANE_LINT_TESTS)
   foreach(mode format tidy links shell python)
@@ -152,4 +152,8 @@ if(PLANE_LINT_TESTS)
   set_tests_properties(lint_python PROPERTIES ENVIRONMENT PYTHON=${PLANE_PYTHON})
   plane_add_pytest(check_steps ${PROJECT_SOURCE_DIR}/tools/steps_test.py
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/steps_test)
+  plane_add_pytest(shell_lint ${PROJECT_SOURCE_DIR}/tools/lint_test.py
+    --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/lint_test)
+  plane_add_pytest(debian_root_removal ${PROJECT_SOURCE_DIR}/tools/debian_root_test.py
+    --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/debian_root_test)
 endif()

@@ -348,29 +348,41 @@ def test_verify_release_names_what_was_tampered_with(release, work_dir, flipped,
     assert before == after, "verify-release.sh wrote into the release folder"
 
 
-def test_verify_release_says_when_another_compiler_built_it(release, run, work_dir):
-    # A release whose Linux program names another compiler than this
-    # machine's, signed as the maintainers sign: only the bytes of that
-    # name differ.
+def another_compiler(data):
+    """A program's bytes with the compiler it names changed."""
+    return re.sub(rb"(GCC: \()(.)", lambda m: m.group(1) + (
+        b"X" if m.group(2) != b"X" else b"Y"), data)
+
+
+# What is done to the released Linux archive's bin/point (None: it is
+# taken out), signed again as the maintainers sign, and what
+# verify-release.sh must say of the archive.
+@pytest.mark.parametrize("change, said", [
+    pytest.param(another_compiler, "made by another compiler than this machine's",
+                 id="a program made by another compiler"),
+    pytest.param(None, "holds no bin/point", id="no program"),
+])
+def test_verify_release_says_why_the_archive_differs(release, run, work_dir, change, said):
     archive = release.archive
 
-    def another_compiler(data):
+    def changed_archive(data):
         changed = io.BytesIO()
         with tarfile.open(fileobj=io.BytesIO(data)) as original, \
                 tarfile.open(fileobj=changed, mode="w:gz", format=original.format) as written:
             for member in original.getmembers():
                 member_data = original.extractfile(member).read() if member.isfile() else None
                 if member.name.endswith("/bin/point"):
-                    member_data = re.sub(rb"(GCC: \()(.)", lambda m: m.group(1) + (
-                        b"X" if m.group(2) != b"X" else b"Y"), member_data)
+                    if change is None:
+                        continue
+                    member_data = change(member_data)
                 written.addfile(member, io.BytesIO(member_data) if member_data is not None else None)
         return changed.getvalue()
     with tempfile.TemporaryDirectory(dir=work_dir) as copy:
         release.copy_to(copy)
-        release.rewrite(run, copy, archive, another_compiler)
+        release.rewrite(run, copy, archive, changed_archive)
         result = release.verify(copy)
     assert result.returncode != 0, result.stdout
-    assert f"FAIL {archive}: made by another compiler than this machine's" in result.stderr
+    assert f"FAIL {archive}: {said}" in result.stderr
 
 
 # Why sign-release.sh must refuse: the environment it gets (None: the

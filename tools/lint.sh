@@ -4,7 +4,8 @@
 # tidy: fails on any clang-tidy finding, with the compile commands of BUILD_DIR.
 # links: fails unless every relative link in the Markdown files leads to a
 # file or folder of the tree.
-# shell: fails on anything shellcheck says of the shell scripts, at its
+# shell: fails on anything shellcheck says of the shell scripts and of the
+# files they source (those with a `# shellcheck shell=` line), at its
 # default level. python: fails on anything pyflakes says of the Python
 # files, run by $PYTHON (python3 by default).
 set -euo pipefail
@@ -12,16 +13,20 @@ cd "$(dirname "$0")/.."
 mode=$1
 build_dir=$2
 
-mapfile -t files < <(find geometry app package -name '*.cpp' -o -name '*.hpp' | sort)
-[[ ${#files[@]} -gt 0 ]] || { echo "lint: no C++ files found" >&2; exit 1; }
+cpp_files() {
+  mapfile -t files < <(find geometry app package -name '*.cpp' -o -name '*.hpp' | sort)
+  [[ ${#files[@]} -gt 0 ]] || { echo "lint: no C++ files found" >&2; exit 1; }
+}
 
 case "$mode" in
   format)
+    cpp_files
     clang-format --dry-run -Werror "${files[@]}"
     echo "lint: ${#files[@]} files formatted"
     ;;
   tidy)
     # Headers are checked through the files that include them.
+    cpp_files
     sources=()
     for f in "${files[@]}"; do [[ $f == *.cpp ]] && sources+=("$f"); done
     printf '%s\n' "${sources[@]}" |
@@ -32,9 +37,15 @@ case "$mode" in
     git ls-files -z --cached --others --exclude-standard '*.md' | python3 tools/markdown_links.py
     ;;
   shell)
+    # Scripts by their #! line, and the files they source by the shell
+    # that shellcheck is told they are written for.
     mapfile -t scripts < <(git ls-files --cached --others --exclude-standard |
       while read -r f; do
-        [[ -f $f ]] && head -n 1 "$f" | grep -qE '^#!.*\b(ba|da)?sh\b' && echo "$f"
+        [[ -f $f ]] || continue
+        if head -n 1 "$f" | grep -qE '^#!.*\b(ba|da)?sh\b' ||
+           head -n 20 "$f" | grep -qE '^# shellcheck shell=(ba|da)?sh\b'; then
+          echo "$f"
+        fi
       done)
     shellcheck "${scripts[@]}"
     echo "lint: ${#scripts[@]} shell scripts shellcheck clean"

@@ -64,8 +64,9 @@ export PLANE_SIGN_CERT PLANE_SIGN_KEY
 [[ -n ${PLANE_SIGN_PASS_FILE:-} ]] && export PLANE_SIGN_PASS_FILE
 [[ -n ${PLANE_SIGN_TIMESTAMP_URL:-} ]] && export PLANE_SIGN_TIMESTAMP_URL
 unset PLANE_ATTACH_SIGNATURE
-mapfile -t built < <(tools/build-release.sh "$work")
-[[ ${#built[@]} -eq 3 ]] || fail "the release build failed; nothing was written"
+made=$(tools/build-release.sh "$work") || fail "the release build failed; nothing was written"
+mapfile -t built <<<"$made"
+[[ ${#built[@]} -eq 3 ]] || fail "the release build listed no three files; nothing was written"
 archive=${built[0]} zip=${built[1]}
 packages=$(dirname "$archive")
 [[ -f $packages/point.exe.sig ]] || fail "the release build wrote no point.exe.sig; nothing was written"

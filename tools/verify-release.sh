@@ -175,15 +175,17 @@ tar -xzf "$dir/$source" -C "$build/source"
 tree=$build/source/${source%.tar.gz}
 [[ -x $tree/tools/build-release.sh ]] || fail "$source" "holds no tools/build-release.sh under ${source%.tar.gz}/"
 unset SOURCE_DATE_EPOCH PLANE_SIGN_CERT PLANE_SIGN_KEY PLANE_ATTACH_SIGNATURE PLANE_ATTACH_CAFILE
-mapfile -t built < <("$tree/tools/build-release.sh" "$build/build")
-[[ ${#built[@]} -eq 3 ]] || fail "$source" "the release build failed"
+made=$("$tree/tools/build-release.sh" "$build/build") || fail "$source" "the release build failed"
+mapfile -t built <<<"$made"
+[[ ${#built[@]} -eq 3 ]] || fail "$source" "the release build listed no three files"
 rebuilt_archive=${built[0]} unsigned=${built[2]}
 
 [[ $(basename "$rebuilt_archive") == "$archive" ]] ||
   fail "$archive" "this machine builds $(basename "$rebuilt_archive") instead: rebuild on the architecture the archive names"
 if ! cmp -s "$rebuilt_archive" "$dir/$archive"; then
   mkdir "$work/released" "$work/rebuilt"
-  tar -xzf "$dir/$archive" -C "$work/released" --wildcards '*/bin/point' 2>/dev/null || true
+  tar -xzf "$dir/$archive" -C "$work/released" --wildcards '*/bin/point' 2>/dev/null ||
+    fail "$archive" "holds no bin/point, which the checkout's archive holds"
   tar -xzf "$rebuilt_archive" -C "$work/rebuilt" --wildcards '*/bin/point'
   same_compilers "$archive" "$(echo "$work"/released/*/bin/point)" "$(echo "$work"/rebuilt/*/bin/point)"
   fail "$archive" "not what $source builds: $(cmp "$rebuilt_archive" "$dir/$archive" | sed 's/^[^ ]* [^ ]* //')"
@@ -206,9 +208,9 @@ ok "$sig" "attached to the rebuilt point.exe, its signature verifies against $ca
 cmp -s "$work/released.exe" "$work/point.exe" ||
   fail "$zip" "its point.exe is not the rebuilt one with point.exe.sig attached"
 # The ZIP made again, point.exe.sig attached to its point.exe as it is made.
-mapfile -t built < <(PLANE_ATTACH_SIGNATURE=$(realpath "$dir/$sig") PLANE_ATTACH_CAFILE=$(realpath "$cafile") \
-  "$tree/tools/build-release.sh" "$build/build")
-[[ ${#built[@]} -eq 3 ]] || fail "$sig" "the release build could not attach it"
+made=$(PLANE_ATTACH_SIGNATURE=$(realpath "$dir/$sig") PLANE_ATTACH_CAFILE=$(realpath "$cafile") \
+  "$tree/tools/build-release.sh" "$build/build") || fail "$sig" "the release build could not attach it"
+mapfile -t built <<<"$made"
 cmp -s "${built[1]}" "$dir/$zip" ||
   fail "$zip" "its point.exe is the signed rebuild, but the rest is not what $source builds"
 ok "$zip" "the ZIP $source builds, with the signed point.exe, byte for byte"

@@ -87,9 +87,9 @@ remove_root() {
     sleep 1
   done
   local point
-  for point in $(mounted_under "$root"); do
+  while IFS= read -r point; do
     umount "$point" 2>/dev/null || umount -l "$point"
-  done
+  done < <(mounted_under "$root")
   if [[ -n $(mounted_under "$root") ]]; then
     echo "still mounted, so $root is left in place:" >&2
     mounted_under "$root" >&2
@@ -98,8 +98,14 @@ remove_root() {
   rm -rf --one-file-system "$root"
 }
 
-# The mount points at or under $1, deepest first.
+# The mount points at or under $1, deepest first, one a line. mountinfo
+# writes a space, a tab, a line end and a backslash in a path as octal
+# escapes.
 mounted_under() {
-  awk -v root="$1" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo |
-    sort -r
+  awk -v root="$1" '{
+      point = $5
+      gsub(/\\040/, " ", point); gsub(/\\011/, "\t", point); gsub(/\\012/, "\n", point)
+      gsub(/\\134/, "\\", point)
+      if (point == root || index(point, root "/") == 1) print point
+    }' /proc/self/mountinfo | sort -r
 }
