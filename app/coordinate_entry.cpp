@@ -9,9 +9,9 @@ Point enter_point(std::istream& in, std::ostream& out) {
   // A read that finds nothing at all leaves its target untouched.
   float x = 0.0F;
   float y = 0.0F;
-  out << "X: ";
+  out << kPromptX;
   in >> x;
-  out << "Y: ";
+  out << kPromptY;
   in >> y;
   return Point{x, y};
 }

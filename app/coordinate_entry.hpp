@@ -3,15 +3,20 @@
 #pragma once
 
 #include <iosfwd>
+#include <string_view>
 
 #include "geometry/point.hpp"
 
 namespace plane {
 
-// Writes "X: " to `out`, extracts a float from `in`, writes "Y: ", extracts a
-// second float, and returns the point made of the two. Each prompt reaches the
-// console before its read waits when `in` is tied to `out`, as std::cin is to
-// std::cout.
+// The prompts, as the program writes them. The tests read them from here.
+inline constexpr std::string_view kPromptX = "X: ";
+inline constexpr std::string_view kPromptY = "Y: ";
+
+// Writes kPromptX to `out`, extracts a float from `in`, writes kPromptY,
+// extracts a second float, and returns the point made of the two. Each prompt
+// reaches the console before its read waits when `in` is tied to `out`, as
+// std::cin is to std::cout.
 //
 // A read that fails leaves `in` failed, and the read after it then fails at
 // once without consuming input. A coordinate that no read has set is 0; one

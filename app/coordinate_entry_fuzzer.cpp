@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const plane::Point entered = plane::enter_point(in, out);
 
-  require(out.str() == "X: Y: ", "the output is not exactly the two prompts");
+  require(out.str() == std::string{plane::kPromptX} + std::string{plane::kPromptY},
+          "the output is not exactly the two prompts");
 
   // The first read on its own, as enter_point makes it.
   std::istringstream first{input};

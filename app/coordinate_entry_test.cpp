@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <istream>
 #include <iterator>
@@ -16,6 +17,7 @@ namespace plane {
 namespace {
 
 constexpr float kMax = std::numeric_limits<float>::max();
+const std::string kPrompts = std::string{kPromptX} + std::string{kPromptY};
 
 struct EntryCase {
   const char* name;
@@ -38,7 +40,7 @@ TEST_P(EntryTest, ReadsBothCoordinatesAfterTheirPrompts) {
 
   const Point p = enter_point(in, out);
 
-  EXPECT_EQ(out.str(), "X: Y: ");
+  EXPECT_EQ(out.str(), kPrompts);
   EXPECT_EQ(p.x, c.x);
   EXPECT_EQ(p.y, c.y);
   EXPECT_EQ(in.fail(), c.failed);
@@ -48,30 +50,19 @@ TEST_P(EntryTest, ReadsBothCoordinatesAfterTheirPrompts) {
   EXPECT_EQ(rest, c.rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, EntryTest,
-    testing::Values(
-        EntryCase{"OneLine", "3 4\n", 3.0F, 4.0F, false, false, "\n"},
-        EntryCase{"TwoLines", "3\n4\n", 3.0F, 4.0F, false, false, "\n"},
-        EntryCase{"CrlfLineEnds", "3\r\n4\r\n", 3.0F, 4.0F, false, false, "\r\n"},
-        EntryCase{"LeadingSpacesSignAndExponent", "  -2.5e1\n7\n", -25.0F, 7.0F, false, false,
-                  "\n"},
-        EntryCase{"AnyWhitespaceBetween", "\t\v\f1.5\r \n+2E-1 ", 1.5F, 0.2F, false, false, " "},
-        EntryCase{"NumberEndsAtFirstForeignCharacter", "1.5;2.5;", 1.5F, 0.0F, true, false,
-                  ";2.5;"},
-        EntryCase{"SecondNumberLeavesTheRest", "1 2.5rest", 1.0F, 2.5F, false, false, "rest"},
-        EntryCase{"SecondNumberAtEndOfInput", "1 2", 1.0F, 2.0F, false, true, ""},
-        EntryCase{"LettersFailFirstReadAndSkipSecond", "abc\n", 0.0F, 0.0F, true, false, "abc\n"},
-        EntryCase{"EmptyInput", "", 0.0F, 0.0F, true, true, ""},
-        EntryCase{"OnlyWhitespace", " \n\n", 0.0F, 0.0F, true, true, ""},
-        EntryCase{"InputEndsAfterFirstNumber", "3", 3.0F, 0.0F, true, true, ""},
-        EntryCase{"LettersInsteadOfSecondNumber", "3 abc\n", 3.0F, 0.0F, true, false, "abc\n"},
-        EntryCase{"LoneSign", "-\n4\n", 0.0F, 0.0F, true, false, "\n4\n"},
-        EntryCase{"ExponentMarkerWithoutDigits", "3e\n4\n", 0.0F, 0.0F, true, false, "\n4\n"},
-        EntryCase{"HexPrefixEndsTheNumberAtX", "0x10 4", 0.0F, 0.0F, true, false, "x10 4"},
-        EntryCase{"TooLargeFailsAndSkipsSecond", "1e39 5\n", kMax, 0.0F, true, false, " 5\n"},
-        EntryCase{"TooLargeNegative", "-1e39 5\n", -kMax, 0.0F, true, false, " 5\n"}),
-    [](const testing::TestParamInfo<EntryCase>& row) { return std::string{row.param.name}; });
+// The table the program's tests share, one row a PLANE_ENTRY_CASE.
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage): the rows are C++ and data at once.
+#define PLANE_ENTRY_CASE(name, input, x, y, failed, at_end, rest) \
+  EntryCase{#name, input, x, y, failed, at_end, rest},
+constexpr auto kCases = std::to_array<EntryCase>({
+#include "app/entry_cases.inc"
+});
+#undef PLANE_ENTRY_CASE
+
+INSTANTIATE_TEST_SUITE_P(Inputs, EntryTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<EntryCase>& row) {
+                           return std::string{row.param.name};
+                         });
 
 TEST(EnterPointTest, FailedStreamIsNotReadAndLeavesTheOrigin) {
   std::istringstream in{"3 4\n"};
@@ -80,7 +71,7 @@ TEST(EnterPointTest, FailedStreamIsNotReadAndLeavesTheOrigin) {
 
   const Point p = enter_point(in, out);
 
-  EXPECT_EQ(out.str(), "X: Y: ");
+  EXPECT_EQ(out.str(), kPrompts);
   EXPECT_EQ(p.x, 0.0F);
   EXPECT_EQ(p.y, 0.0F);
   in.clear();
@@ -146,9 +137,10 @@ TEST(EnterPointTest, EachPromptIsWrittenBeforeItsRead) {
 
   EXPECT_EQ(p.x, 3.0F);
   EXPECT_EQ(p.y, 4.0F);
-  // Characters '3' and '\n' are taken while only "X: " is out; then '4' and
-  // the '\n' that ends it while both prompts are.
-  const std::vector<std::string> expected{"X: ", "X: ", "X: Y: ", "X: Y: "};
+  // Characters '3' and '\n' are taken while only the first prompt is out; then
+  // '4' and the '\n' that ends it while both prompts are.
+  const std::string first{kPromptX};
+  const std::vector<std::string> expected{first, first, kPrompts, kPrompts};
   EXPECT_EQ(source.seen(), expected);
 }
 

@@ -25,6 +25,8 @@ import time
 
 import pytest
 
+import dialogue
+
 try:
     import pyte
 except ImportError:
@@ -140,6 +142,9 @@ def screen_is(terminal, lines, cursor):
     return terminal.lines() == lines and terminal.cursor() == cursor
 
 
+# The prompts as the screen shows them.
+X, Y = (prompt.decode() for prompt in dialogue.prompts())
+
 # Each scenario: the answers typed, each once the screen shows what comes
 # before it and the console takes keys, then the screen once the program has
 # ended. A screen is its lines and the cursor's (row, column).
@@ -147,35 +152,35 @@ SCENARIOS = [
     (
         "an answer at each prompt",
         [
-            (["X:"], (0, 3), "3" + ENTER),
-            (["X: 3", "Y:"], (1, 3), "4" + ENTER),
+            ([X.rstrip()], (0, len(X)), "3" + ENTER),
+            ([X + "3", Y.rstrip()], (1, len(Y)), "4" + ENTER),
         ],
-        (["X: 3", "Y: 4"], (2, 0)),
+        ([X + "3", Y + "4"], (2, 0)),
     ),
     (
         "both numbers on one line",
-        [(["X:"], (0, 3), "3 4" + ENTER)],
-        (["X: 3 4", "Y:"], (1, 3)),
+        [([X.rstrip()], (0, len(X)), "3 4" + ENTER)],
+        ([X + "3 4", Y.rstrip()], (1, len(Y))),
     ),
     (
         "a typo erased before Enter never reaches the program",
         [
-            (["X:"], (0, 3), "a" + BACKSPACE + "3" + ENTER),
-            (["X: 3", "Y:"], (1, 3), "4" + ENTER),
+            ([X.rstrip()], (0, len(X)), "a" + BACKSPACE + "3" + ENTER),
+            ([X + "3", Y.rstrip()], (1, len(Y)), "4" + ENTER),
         ],
-        (["X: 3", "Y: 4"], (2, 0)),
+        ([X + "3", Y + "4"], (2, 0)),
     ),
     (
         "letters end the run without waiting for another line",
-        [(["X:"], (0, 3), "abc" + ENTER)],
-        (["X: abc", "Y:"], (1, 3)),
+        [([X.rstrip()], (0, len(X)), "abc" + ENTER)],
+        ([X + "abc", Y.rstrip()], (1, len(Y))),
     ),
     (
         # The sign is taken and the read fails at the line end; the second
         # read does not go on to wait for the next line.
         "a sign with no digits ends the run without waiting",
-        [(["X:"], (0, 3), "-" + ENTER)],
-        (["X: -", "Y:"], (1, 3)),
+        [([X.rstrip()], (0, len(X)), "-" + ENTER)],
+        ([X + "-", Y.rstrip()], (1, len(Y))),
     ),
 ]
 # Wine's console does not turn Ctrl+D, nor Ctrl+Z, into the end of the
@@ -184,8 +189,8 @@ SCENARIOS = [
 NATIVE_SCENARIOS = [
     (
         "end of input at the first prompt ends the run",
-        [(["X:"], (0, 3), CTRL_D)],
-        (["X: Y:"], (0, 6)),
+        [([X.rstrip()], (0, len(X)), CTRL_D)],
+        ([X + Y.rstrip()], (0, len(X + Y))),
     ),
 ]
 

@@ -11,7 +11,10 @@ import time
 
 import pytest
 
-PROMPTS = b"X: Y: "
+import dialogue
+
+FIRST, SECOND = dialogue.prompts()
+PROMPTS = FIRST + SECOND
 # How long anything the program should do may take, and how long it must
 # stay quiet to count as waiting.
 PATIENCE = 20.0
@@ -91,19 +94,28 @@ def feed(program, data, keep_open=False, args=()):
     return out, err, status
 
 
+# The inputs the program's tests share, each a row here.
+CASES = [pytest.param(case, id=case.name) for case in dialogue.cases()]
+
+
 # Input written at once and then closed, as a script feeds it.
+@pytest.mark.parametrize("case", CASES)
+def test_table_input_gives_exactly_the_prompts(program, case):
+    assert feed(program, case.input) == (PROMPTS, b"", 0)
+
+
+# Where the reads end before the input does, the program ends by itself
+# with its standard input still open.
+@pytest.mark.parametrize("case", [c for c in CASES if not c.values[0].at_end])
+def test_table_input_ends_it_without_the_end_of_input(program, case):
+    assert feed(program, case.input, keep_open=True) == (PROMPTS, b"", 0)
+
+
 @pytest.mark.parametrize("given, args", [
-    pytest.param(b"3 4\n", [], id="numbers on one line"),
-    pytest.param(b"3\n4\n", [], id="numbers on two lines"),
-    pytest.param(b"3\r\n4\r\n", [], id="crlf line ends"),
-    pytest.param(b"  -2.5e1\n7\n", [], id="spaces, sign and exponent"),
-    pytest.param(b"abc\n", [], id="letters"),
-    pytest.param(b"", [], id="empty input"),
-    pytest.param(b"3", [], id="input ends after first number"),
     pytest.param(b"3 4\n", ["--help", "-x", "5", "X: "], id="arguments are ignored"),
     pytest.param(b"abc\n", ["7", "8"], id="arguments are ignored on bad input"),
 ])
-def test_piped_input_gives_exactly_the_prompts(program, given, args):
+def test_arguments_are_ignored(program, given, args):
     assert feed(program, given, args=args) == (PROMPTS, b"", 0)
 
 
@@ -114,14 +126,8 @@ def test_piped_input_gives_exactly_the_prompts(program, given, args):
     pytest.param(random.Random(20261231).randbytes(65536), False, id="random binary bytes"),
     pytest.param(b"9" * 100_000 + b" 4\n", True, id="a 100,000-digit number"),
     pytest.param(b" \t\n\r\v\f" * 700_000 + b"3 4\n", True, id="megabytes of whitespace first"),
-    pytest.param(b"-\n", True, id="a lone sign"),
-    pytest.param(b"+ 4\n", True, id="a sign apart from its digits"),
-    pytest.param(b"3e\n4\n", True, id="an exponent marker without digits"),
-    pytest.param(b"1e39\n", True, id="out of float's range"),
-    pytest.param(b"-1e39 4\n", True, id="out of range negative"),
-    pytest.param(b"0x10\n", True, id="a hexadecimal number"),
 ])
-def test_bad_input_ends_it_with_only_the_prompts(program, given, keep_open):
+def test_any_bytes_end_it_with_only_the_prompts(program, given, keep_open):
     out, err, status = feed(program, given, keep_open)
     assert status is not None, "the program did not end by itself"
     assert status == 0, "crashed or failed"
@@ -211,28 +217,28 @@ class Dialogue:
 
 
 @pytest.fixture
-def dialogue(program):
+def talk(program):
     talk = Dialogue(program)
     yield talk
     talk.close()
 
 
-def test_each_prompt_comes_before_its_read(dialogue):
-    assert dialogue.read_until(b"X: ") == b"X: "
-    dialogue.assert_waiting()
-    dialogue.type(b"3\n")
-    assert dialogue.read_until(b"Y: ") == b"Y: "
-    dialogue.assert_waiting()
-    dialogue.type(b"4\n")
-    dialogue.assert_ends_with_input_open()
+def test_each_prompt_comes_before_its_read(talk):
+    assert talk.read_until(FIRST) == FIRST
+    talk.assert_waiting()
+    talk.type(b"3\n")
+    assert talk.read_until(SECOND) == SECOND
+    talk.assert_waiting()
+    talk.type(b"4\n")
+    talk.assert_ends_with_input_open()
 
 
 @pytest.mark.parametrize("answer", [
     pytest.param(b"3 4\n", id="both numbers on one line"),
     pytest.param(b"abc\n", id="letters end the run without waiting"),
 ])
-def test_one_answer_to_the_first_prompt(dialogue, answer):
-    assert dialogue.read_until(b"X: ") == b"X: "
-    dialogue.type(answer)
-    assert dialogue.read_until(b"Y: ") == b"Y: "
-    dialogue.assert_ends_with_input_open()
+def test_one_answer_to_the_first_prompt(talk, answer):
+    assert talk.read_until(FIRST) == FIRST
+    talk.type(answer)
+    assert talk.read_until(SECOND) == SECOND
+    talk.assert_ends_with_input_open()

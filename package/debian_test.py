@@ -25,6 +25,7 @@ import tempfile
 
 import pytest
 
+import dialogue
 from source_tree import export, tree_files
 
 ARCH = subprocess.run(
@@ -473,7 +474,7 @@ def test_the_packaged_program_runs(packages):
     dynamic = try_run("readelf", "--dynamic", point, text=True)
     assert "Shared library: [libstdc++.so.6]" in dynamic.stdout
     result = try_run(point, input=b"3 4\n", timeout=10)
-    assert (result.stdout, result.stderr, result.returncode) == (b"X: Y: ", b"", 0)
+    assert (result.stdout, result.stderr, result.returncode) == (b"".join(dialogue.prompts()), b"", 0)
 
 
 @pytest.fixture(scope="module")

@@ -24,6 +24,7 @@ import zipfile
 
 import pytest
 
+import dialogue
 from source_tree import export
 
 # What the Windows program's test reads, passed on to it for the signed
@@ -270,7 +271,7 @@ def test_the_signed_program_is_still_the_windows_program(release, run, source_di
 def test_the_signed_program_prints_its_prompts_under_wine(release, emulator):
     result = subprocess.run([*emulator, release.signed], input=b"3 4\n", capture_output=True,
                             check=False, timeout=60)
-    assert (result.returncode, result.stdout) == (0, b"X: Y: ")
+    assert (result.returncode, result.stdout) == (0, b"".join(dialogue.prompts()))
 
 
 def checked(result):
