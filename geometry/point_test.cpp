@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "geometry/point_cases.hpp"
+
 namespace plane {
 namespace {
 
@@ -41,12 +43,12 @@ static_assert(std::is_same_v<decltype(std::declval<const Point&>().quadrant()), 
 static_assert(noexcept(std::declval<const Point&>().quadrant()));
 static_assert(Point{-1.0F, -1.0F}.quadrant() == 3);
 
-constexpr float kMinNormal = std::numeric_limits<float>::min();
-constexpr float kMax = std::numeric_limits<float>::max();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kMinSubnormal = std::numeric_limits<float>::denorm_min();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kSignallingNaN = std::numeric_limits<float>::signaling_NaN();
+using plane_cases::kInf;
+using plane_cases::kMax;
+using plane_cases::kMinNormal;
+using plane_cases::kMinSubnormal;
+using plane_cases::kNaN;
+using plane_cases::kSignallingNaN;
 
 // Constant evaluation reads the same bits as a run does.
 static_assert(Point{kMinSubnormal, -kMinSubnormal}.quadrant() == 4);
@@ -55,52 +57,22 @@ static_assert(Point{-kInf, kInf}.quadrant() == 2);
 static_assert(Point{kNaN, 0.0F}.quadrant() == 5);
 static_assert(Point{kSignallingNaN, -1.0F}.quadrant() == 5);
 
-struct QuadrantCase {
-  const char* name;
-  Point point;
-  int code;
-};
-
-void PrintTo(const QuadrantCase& row, std::ostream* os) { *os << row.name; }
-
-class QuadrantTest : public testing::TestWithParam<QuadrantCase> {};
+class QuadrantTest : public testing::TestWithParam<plane_cases::PointCase> {};
 
 TEST_P(QuadrantTest, GivesThePositionCode) {
-  const QuadrantCase& c = GetParam();
-  EXPECT_EQ(c.point.quadrant(), c.code) << "(" << c.point.x << ", " << c.point.y << ")";
+  const plane_cases::PointCase& c = GetParam();
+  EXPECT_EQ((Point{c.x, c.y}.quadrant()), c.code) << "(" << c.x << ", " << c.y << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PositionTable, QuadrantTest,
-    testing::Values(QuadrantCase{"Origin", Point{0.0F, 0.0F}, 0},
-                    QuadrantCase{"OriginNegativeZeroX", Point{-0.0F, 0.0F}, 0},
-                    QuadrantCase{"OriginNegativeZeroY", Point{0.0F, -0.0F}, 0},
-                    QuadrantCase{"OriginBothNegativeZero", Point{-0.0F, -0.0F}, 0},
-                    QuadrantCase{"First", Point{1.0F, 1.0F}, 1},
-                    QuadrantCase{"Second", Point{-1.0F, 1.0F}, 2},
-                    QuadrantCase{"Third", Point{-1.0F, -1.0F}, 3},
-                    QuadrantCase{"Fourth", Point{1.0F, -1.0F}, 4},
-                    QuadrantCase{"PositiveXAxis", Point{3.0F, 0.0F}, 5},
-                    QuadrantCase{"NegativeXAxis", Point{-3.0F, 0.0F}, 5},
-                    QuadrantCase{"PositiveYAxis", Point{0.0F, 2.0F}, 5},
-                    QuadrantCase{"NegativeYAxis", Point{0.0F, -2.0F}, 5},
-                    QuadrantCase{"XAxisWithNegativeZeroY", Point{3.0F, -0.0F}, 5},
-                    QuadrantCase{"YAxisWithNegativeZeroX", Point{-0.0F, -2.0F}, 5},
-                    QuadrantCase{"SmallestNormalIsPositive", Point{kMinNormal, kMinNormal}, 1},
-                    QuadrantCase{"SmallestSubnormalIsNegative",
-                                 Point{-kMinSubnormal, -kMinSubnormal}, 3},
-                    QuadrantCase{"SmallestSubnormalOnXAxis", Point{kMinSubnormal, 0.0F}, 5},
-                    QuadrantCase{"LargestFiniteFourth", Point{kMax, -kMax}, 4},
-                    QuadrantCase{"LargestFiniteSecond", Point{-kMax, kMax}, 2},
-                    QuadrantCase{"InfinitiesFirst", Point{kInf, kInf}, 1},
-                    QuadrantCase{"InfinitiesThird", Point{-kInf, -kInf}, 3},
-                    QuadrantCase{"NotANumberIsOnNoSide", Point{kNaN, 1.0F}, 5},
-                    QuadrantCase{"SignallingNotANumberIsOnNoSide", Point{-1.0F, kSignallingNaN}, 5},
-                    QuadrantCase{"NotANumberAtZeroIsOnNoSide", Point{0.0F, -kNaN}, 5},
-                    QuadrantCase{"OneValueOnXAxis", Point{5.0F}, 5},
-                    QuadrantCase{"OneValueZeroIsOrigin", Point{0.0F}, 0},
-                    QuadrantCase{"DefaultIsOrigin", Point{}, 0}),
-    [](const testing::TestParamInfo<QuadrantCase>& row) { return std::string{row.param.name}; });
+INSTANTIATE_TEST_SUITE_P(PositionTable, QuadrantTest, testing::ValuesIn(plane_cases::kPointCases),
+                         [](const testing::TestParamInfo<plane_cases::PointCase>& row) {
+                           return std::string{row.param.name};
+                         });
+
+// The constructions of fewer than two coordinates.
+TEST(PointTest, OneValueIsOnTheXAxis) { EXPECT_EQ(Point{5.0F}.quadrant(), 5); }
+TEST(PointTest, OneValueZeroIsTheOrigin) { EXPECT_EQ(Point{0.0F}.quadrant(), 0); }
+TEST(PointTest, DefaultIsTheOrigin) { EXPECT_EQ(Point{}.quadrant(), 0); }
 
 TEST(PointTest, StoresCoordinatesUnchanged) {
   const Point p{kMinSubnormal, -kMax};

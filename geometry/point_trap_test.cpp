@@ -9,36 +9,13 @@
 #include <cstddef>
 #include <iostream>
 #include <iterator>
-#include <limits>
 #include <vector>
 
 #include "geometry/point.hpp"
+#include "point_cases.hpp"
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kMinSubnormal = std::numeric_limits<float>::denorm_min();
-constexpr float kSignallingNaN = __builtin_bit_cast(float, 0x7F800001U);
-
-struct Row {
-  float x;
-  float y;
-  int code;
-};
-
-constexpr std::array<Row, 19> kRows{{
-    {kNaN, 1.0F, 5},           {1.0F, kNaN, 5},
-    {-kNaN, -kNaN, 5},         {kNaN, 0.0F, 5},
-    {0.0F, -kNaN, 5},          {kInf, kNaN, 5},
-    {0.0F, 0.0F, 0},           {-0.0F, 0.0F, 0},
-    {kInf, kInf, 1},           {-kInf, 1.0F, 2},
-    {-1.0F, -kInf, 3},         {kMinSubnormal, -1.0F, 4},
-    {0.0F, -kInf, 5},          {-kMinSubnormal, -kMinSubnormal, 3},
-    {2.5F, -0.0F, 5},          {-3.0F, 4.0F, 2},
-    {kSignallingNaN, 1.0F, 5}, {-1.0F, -kSignallingNaN, 5},
-    {kSignallingNaN, 0.0F, 5},
-}};
 // Enough copies of the rows for the vector loop to run.
 constexpr std::size_t kCopies = 64;
 
@@ -50,7 +27,7 @@ int main() {
   std::vector<plane::Point> points;
   std::vector<int> expected;
   for (std::size_t copy = 0; copy < kCopies; ++copy) {
-    for (const Row& row : kRows) {
+    for (const plane_cases::PointCase& row : plane_cases::kPointCases) {
       // Read at run time, so that nothing is classified while compiling.
       const volatile float x = row.x;
       const volatile float y = row.y;
