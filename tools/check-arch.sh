@@ -9,11 +9,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# shellcheck source=lib/arches.sh
+. tools/lib/arches.sh
 arch=${1:-}
 host_arch=$(dpkg --print-architecture 2>/dev/null || echo unknown)
-if [[ -z $arch || $arch == "$host_arch" ]] ||
-   ! awk -v arch="$arch" '!/^#/ && $1 == arch { found = 1 } END { exit !found }' cmake/debian-architectures.txt; then
-  mapfile -t others < <(awk -v host="$host_arch" '!/^#/ && $1 != host { print $1 }' cmake/debian-architectures.txt)
+if [[ -z $arch || $arch == "$host_arch" || -z $(triplet_of "$arch") ]]; then
+  mapfile -t others < <(arches all | grep -vx "$host_arch")
   echo "usage: $0 ARCH, one of: ${others[*]}" >&2
   exit 2
 fi

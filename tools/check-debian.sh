@@ -26,8 +26,10 @@ fail() {
   exit 1
 }
 
+# shellcheck source=lib/sudo.sh
+. tools/lib/sudo.sh
 if [[ $(id -u) -ne 0 ]]; then
-  if command -v sudo >/dev/null && { sudo -n true 2>/dev/null || [[ -t 0 ]]; }; then
+  if can_sudo; then
     exec sudo "$top/tools/check-debian.sh" "$release"
   fi
   fail "making a root and mounting file systems into it takes root: run $0 $release as root"

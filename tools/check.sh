@@ -46,7 +46,9 @@ echo "fuzzer: ${executions:-?} executions, no finding"
 start=$SECONDS
 arches=()
 pids=()
-mapfile -t every_run < <(awk '!/^#/ && $3 == "every-run" { print $1 }' cmake/debian-architectures.txt)
+# shellcheck source=lib/arches.sh
+. tools/lib/arches.sh
+mapfile -t every_run < <(arches every-run)
 for arch in "${every_run[@]}"; do
   [[ $arch == "$host_arch" ]] && continue
   arches+=("$arch")

@@ -25,10 +25,12 @@ cross_tests=(googletest python3 python3-pytest python3-pyte disorderfs)
 # The cross compilers of the architectures every test run builds or checks
 # the codes for, less the machine's own.
 host_arch=$(dpkg --print-architecture 2>/dev/null || echo unknown)
-arches=cmake/debian-architectures.txt
-mapfile -t cross < <(awk -v host="$host_arch" '!/^#/ && $1 != host {
-    for (i = 3; i <= NF; i++) if ($i == "every-run" || $i == "codes") { print "g++-" $2; break }
-  }' "$arches")
+# shellcheck source=lib/arches.sh
+. tools/lib/arches.sh
+cross=()
+for arch in $(arches every-run codes); do
+  [[ $arch == "$host_arch" ]] || cross+=("g++-$(triplet_of "$arch")")
+done
 cross+=(qemu-user)
 # wine runs 32-bit Windows programs on x86 alone.
 [[ $host_arch == amd64 || $host_arch == i386 ]] || win32=()
@@ -40,8 +42,8 @@ case "$mode" in
   debian) wanted=() ;;
   all) wanted=("${program[@]}" "${tests[@]}" "${win32[@]}" "${cross[@]}") ;;
   cross)
-    triplet=$(awk -v arch="${2:-}" '!/^#/ && $1 == arch { print $2 }' "$arches")
-    [[ -n $triplet ]] || { echo "usage: $0 cross ARCH, as $arches names it" >&2; exit 2; }
+    triplet=$(triplet_of "${2:-}")
+    [[ -n $triplet ]] || { echo "usage: $0 cross ARCH, as $arches_file names it" >&2; exit 2; }
     wanted=(cmake ninja-build "g++-$triplet" qemu-user "${cross_tests[@]}")
     ;;
   *)
@@ -72,9 +74,11 @@ fi
 i386=false
 [[ " ${missing[*]} " == *":i386 "* ]] && i386=true
 
+# shellcheck source=lib/sudo.sh
+. tools/lib/sudo.sh
 if [[ $(id -u) -eq 0 ]]; then
   as_root=()
-elif command -v sudo >/dev/null && { sudo -n true 2>/dev/null || [[ -t 0 ]]; }; then
+elif can_sudo; then
   as_root=(sudo)
 else
   steps="apt-get update && apt-get ${install[*]}"
