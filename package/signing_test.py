@@ -263,7 +263,7 @@ def test_the_signature_attaches_to_another_build(release, run, work_dir, setting
 
 def test_the_signed_program_is_still_the_windows_program(release, run, source_dir, setting):
     run([sys.executable, "-m", "pytest", "-c", os.path.join(source_dir, "pytest.ini"),
-         f"--rootdir={source_dir}", os.path.join(source_dir, "app", "windows_program_test.py"),
+         f"--rootdir={source_dir}", os.path.join(source_dir, "windows", "windows_program_test.py"),
          f"--program={release.signed}",
          *(f"--setting={name}={setting(name)}" for name in WINDOWS_PROGRAM_SETTINGS)])
 

@@ -10,4 +10,4 @@ if [ $# -eq 0 ]; then
   exit 2
 fi
 top=$(cd "$(dirname "$0")/.." && pwd)
-exec "$top/cmake/wine-session.sh" run "$top/build/win32/wineprefix" "$@"
+exec "$top/windows/wine-session.sh" run "$top/build/win32/wineprefix" "$@"

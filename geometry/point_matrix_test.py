@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Builds point_consumer.cpp as other projects build the header: with every
+"""Builds point_user.cpp as other projects build the header: with every
 compiler and standard library at hand, at the compiler's own standard and
 at every standard from C++14 on, with strict warnings as errors, at two
 optimisation levels and under fast-math; runs what it builds for this
@@ -96,17 +96,17 @@ def emulators(config):
 
 def rows(cross):
     """Yields (name, command, flags, source, runs, must_fail, emulator) for
-    every build to try; source is "consumer", "trap", "codes" or "header";
+    every build to try; source is "user", "trap", "codes" or "header";
     emulator is None for this machine's programs."""
     for name, command, newest, native in COMPILERS:
         standards = [None, "c++14", "c++17", "c++20", newest]
         for standard, level in itertools.product(standards, OPTIMISATIONS):
             flags = ([f"-std={standard}"] if standard else []) + [level]
-            yield name, command, flags + WARNINGS, "consumer", native, False, None
+            yield name, command, flags + WARNINGS, "user", native, False, None
         if native:
             for flags in FAST_MATH:
-                yield name, command, flags + WARNINGS, "consumer", True, False, None
-        yield name, command, ["-std=c++11"], "consumer", False, True, None
+                yield name, command, flags + WARNINGS, "user", True, False, None
+        yield name, command, ["-std=c++11"], "user", False, True, None
     for standard in CL_STANDARDS:
         yield ("clang-cl", CLANG_CL, ["/W4", "/WX", "-Wfloat-equal", f"/std:{standard}"], "header",
                False, False, None)
@@ -143,7 +143,7 @@ def build_and_run(index, row, sources, include_dir, work_dir):
         return None if cross else False, f"{label(row)}: {missing[0]} is not installed"
     if cross and not emulator:
         return None, f"{label(row)}: no qemu-user runs its programs here"
-    output = work_dir / f"consumer_{index}"
+    output = work_dir / f"user_{index}"
     if command == CLANG_CL:
         # After "--", a path that starts with "/" is not read as an option.
         arguments = ["/c", f"/I{include_dir}", f"/Fo{output}.obj", "--", str(sources[source])]
@@ -183,7 +183,7 @@ def pytest_generate_tests(metafunc):
 def label(row):
     name, _, flags, source, _, _, _ = row
     return " ".join([name] + [f for f in flags if f not in WARNINGS]
-                    + ([source] if source != "consumer" else []))
+                    + ([source] if source != "user" else []))
 
 
 @pytest.fixture(scope="module")
@@ -201,7 +201,7 @@ def built(source_dir, work_dir):
                       "  return plane::quadrants(p, p + n, out);\n"
                       "}\n",
                       encoding="utf-8")
-    sources = {"consumer": here / "point_consumer.cpp", "trap": here / "point_trap_test.cpp",
+    sources = {"user": here / "point_user.cpp", "trap": here / "point_trap_test.cpp",
                "codes": here / "point_codes_test.cpp", "header": header}
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
         return list(pool.map(

@@ -14,7 +14,7 @@ import pefile
 
 # What XP SP3 exports: functions checked one by one, and lists of exports
 # that it lacks, which say why an import is refused.
-XP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows_xp")
+XP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xp")
 XP_LACKS = {"kernel32.dll": "kernel32-not-on-xp.txt", "msvcrt.dll": "msvcrt-not-on-xp.txt"}
 
 

@@ -15,7 +15,7 @@ set(triple i686-w64-mingw32)
 set(PLANE_MINGW_FLAVOUR "" CACHE STRING "The mingw-w64 flavour to build with: win32 or posix")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PLANE_MINGW_FLAVOUR)
 if(NOT PLANE_MINGW_FLAVOUR)
-  include(${CMAKE_CURRENT_LIST_DIR}/PlanePython.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/../cmake/PlanePython.cmake)
   set(probe_dir ${CMAKE_BINARY_DIR}/CMakeFiles/plane-mingw-flavour)
   file(MAKE_DIRECTORY ${probe_dir})
   file(WRITE ${probe_dir}/probe.cpp
@@ -34,7 +34,7 @@ if(NOT PLANE_MINGW_FLAVOUR)
       RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(status EQUAL 0)
       execute_process(
-        COMMAND ${PLANE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/../app/xp_imports.py probe-${flavour}.exe
+        COMMAND ${PLANE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/xp_imports.py probe-${flavour}.exe
         WORKING_DIRECTORY ${probe_dir}
         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     endif()
