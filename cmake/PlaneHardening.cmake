@@ -5,8 +5,8 @@ include(CheckCXXSourceRuns)
 
 # plane_link_static_hardened(<program> [<library>...]): links <program>
 # statically, in the strongest form that links and runs here: a static PIE,
-# loaded at a random address (Debian 12's C library has none on armhf,
-# armel, s390x, ppc64el and the mips ports), otherwise a plain static
+# loaded at a random address (some architectures' C libraries have none:
+# docs/releases.md lists what each gives), otherwise a plain static
 # program. Both have their relocations read-only once bound at the start,
 # the stack protector and fortified calls, for the program and the
 # libraries given. Packed relative relocations (DT_RELR), where the linker

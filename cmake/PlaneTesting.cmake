@@ -145,7 +145,7 @@ endfunction()
 # The tree's own checks: its format, its lint, and the tools of its test
 # run.
 if(PLANE_LINT_TESTS)
-  foreach(mode format tidy links shell python)
+  foreach(mode format tidy links shell python map)
     add_test(NAME lint_${mode}
       COMMAND ${PROJECT_SOURCE_DIR}/tools/lint.sh ${mode} ${PROJECT_BINARY_DIR})
   endforeach()

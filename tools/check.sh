@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test, with warnings as
-# errors: natively, for 32-bit Windows under wine where wine runs, for
-# arm64, armhf and s390x under qemu-user, and all of that again on a fresh
-# root of the other supported Debian release (tools/check-debian.sh). Exits
-# non-zero on the first failure, ending the runs still going.
+# errors: natively, for 32-bit Windows under wine where wine runs, for the
+# architectures tagged every-run in cmake/debian-architectures.txt under
+# qemu-user, and all of that again on a fresh root of the other supported
+# Debian release (tools/check-debian.sh). Exits non-zero on the first
+# failure, ending the runs still going.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: lint.sh format|tidy|links|shell|python BUILD_DIR
+# Usage: lint.sh format|tidy|links|shell|python|map BUILD_DIR
 # format: fails unless every C++ file is as clang-format lays it out.
 # tidy: fails on any clang-tidy finding, with the compile commands of BUILD_DIR.
 # links: fails unless every relative link in the Markdown files leads to a
@@ -7,7 +7,8 @@
 # shell: fails on anything shellcheck says of the shell scripts and of the
 # files they source (those with a `# shellcheck shell=` line), at its
 # default level. python: fails on anything pyflakes says of the Python
-# files, run by $PYTHON (python3 by default).
+# files, run by $PYTHON (python3 by default). map: fails unless
+# CONTRIBUTING.md names every test file of the tree, by its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=$1
@@ -55,8 +56,21 @@ case "$mode" in
     "${PYTHON:-python3}" -m pyflakes "${modules[@]}"
     echo "lint: ${#modules[@]} Python files pyflakes clean"
     ;;
+  map)
+    mapfile -t tests < <(git ls-files --cached --others --exclude-standard |
+      grep -E '(_test\.(py|cpp|sh|cmake)|_fuzzer\.cpp)$')
+    missing=()
+    for f in "${tests[@]}"; do
+      grep -qF "\`$f\`" CONTRIBUTING.md || missing+=("$f")
+    done
+    if [[ ${#missing[@]} -gt 0 ]]; then
+      echo "lint: CONTRIBUTING.md's table of tests does not name: ${missing[*]}" >&2
+      exit 1
+    fi
+    echo "lint: CONTRIBUTING.md names all ${#tests[@]} test files"
+    ;;
   *)
-    echo "usage: $0 format|tidy|links|shell|python BUILD_DIR" >&2
+    echo "usage: $0 format|tidy|links|shell|python|map BUILD_DIR" >&2
     exit 2
     ;;
 esac
