@@ -27,10 +27,12 @@ remove_root "$root"
 def test_remove_root_unmounts_and_deletes(source_dir, work_dir, folder):
     library = os.path.join(source_dir, "tools", "lib", "debian-root.sh")
     root = os.path.join(work_dir, folder, "root")
-    # Root in a mount namespace of its own, so nothing outside sees the
-    # mounts, whoever runs the test.
+    # In a mount namespace of its own, so nothing outside sees the mounts;
+    # as root in a user namespace where the test is not run by root (a
+    # chroot, where the check-debian run is, allows no user namespace).
+    as_root = [] if os.geteuid() == 0 else ["--map-root-user"]
     result = subprocess.run(
-        ["unshare", "--mount", "--map-root-user", "--propagation", "private",
+        ["unshare", "--mount", *as_root, "--propagation", "private",
          "bash", "-c", SCRIPT, "bash", library, root],
         capture_output=True, text=True, check=False, timeout=60)
     assert result.returncode == 0, result.stdout + result.stderr
