@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Usage: build-release.sh WORK_DIR
-# Builds the release files of the checkout with the program and
+# Builds the release files of the tree it is in with the program and
 # program-win32 presets, in WORK_DIR/program and WORK_DIR/program-win32,
 # and packages both into WORK_DIR/packages, made anew, with their
 # SHA256SUMS. point.exe in the ZIP is signed or given a signature when the

@@ -45,7 +45,7 @@ same_compilers() {
   local released rebuilt
   released=$(compilers "$2") rebuilt=$(compilers "$3")
   [[ $released == "$rebuilt" ]] ||
-    fail "$1" "made by another compiler than this machine's, so no rebuild here can match it: released ${released:-unknown}, here ${rebuilt:-unknown}; rebuild on the Debian release that docs/releases.md names"
+    fail "$1" "made by another compiler than this machine's, so no rebuild here can match it: released ${released:-unknown}, here ${rebuilt:-unknown}; --fresh-root rebuilds with the recorded Debian release's packages"
 }
 
 for tool in gpg gpgv osslsigncode sha256sum unzip python3 tar; do
@@ -185,7 +185,7 @@ rebuilt_archive=${built[0]} unsigned=${built[2]}
 if ! cmp -s "$rebuilt_archive" "$dir/$archive"; then
   mkdir "$work/released" "$work/rebuilt"
   tar -xzf "$dir/$archive" -C "$work/released" --wildcards '*/bin/point' 2>/dev/null ||
-    fail "$archive" "holds no bin/point, which the checkout's archive holds"
+    fail "$archive" "holds no bin/point, which the rebuilt archive holds"
   tar -xzf "$rebuilt_archive" -C "$work/rebuilt" --wildcards '*/bin/point'
   same_compilers "$archive" "$(echo "$work"/released/*/bin/point)" "$(echo "$work"/rebuilt/*/bin/point)"
   fail "$archive" "not what $source builds: $(cmp "$rebuilt_archive" "$dir/$archive" | sed 's/^[^ ]* [^ ]* //')"
