@@ -94,19 +94,20 @@ def feed(program, data, keep_open=False, args=()):
     return out, err, status
 
 
-# The inputs the program's tests share, each a row here.
-CASES = [pytest.param(case, id=case.name) for case in dialogue.cases()]
+def rows(cases):
+    """The inputs the program's tests share, each a row of a table here."""
+    return [pytest.param(case, id=case.name) for case in cases]
 
 
 # Input written at once and then closed, as a script feeds it.
-@pytest.mark.parametrize("case", CASES)
+@pytest.mark.parametrize("case", rows(dialogue.cases()))
 def test_table_input_gives_exactly_the_prompts(program, case):
     assert feed(program, case.input) == (PROMPTS, b"", 0)
 
 
 # Where the reads end before the input does, the program ends by itself
 # with its standard input still open.
-@pytest.mark.parametrize("case", [c for c in CASES if not c.values[0].at_end])
+@pytest.mark.parametrize("case", rows(c for c in dialogue.cases() if not c.at_end))
 def test_table_input_ends_it_without_the_end_of_input(program, case):
     assert feed(program, case.input, keep_open=True) == (PROMPTS, b"", 0)
 

@@ -26,7 +26,7 @@ import tempfile
 import pytest
 
 import dialogue
-from source_tree import export, tree_files
+from source_tree import commit, export, tree_files
 
 ARCH = subprocess.run(
     ["dpkg", "--print-architecture"], check=True, capture_output=True, text=True
@@ -147,15 +147,11 @@ def unpack(step, orig, packaging, folder):
     return tree
 
 
-def build(step, orig, packaging, folder, umask, tz, options=(), change=None):
-    """dpkg-buildpackage -us -uc (and `options`) in the tree that unpack()
-    makes of the source archive `orig` and the packaging `packaging` in
-    `folder`, or has made there, with `change` of debian/changelog first
-    (dch's options) if any; run by `step` (the harness's runner of what must
-    succeed). Returns its output."""
-    trees = [d for d in os.listdir(folder) if os.path.isdir(os.path.join(folder, d))] \
-        if os.path.isdir(folder) else []
-    tree = os.path.join(folder, trees[0]) if trees else unpack(step, orig, packaging, folder)
+def build(step, tree, umask, tz, options=(), change=None):
+    """dpkg-buildpackage -us -uc (and `options`) in the unpacked tree
+    `tree`, with `change` of debian/changelog first (dch's options) if any;
+    run by `step` (the harness's runner of what must succeed). Returns its
+    output."""
     environment = clean_environment(TZ=tz, **PACKAGER)
     if change:
         step(["dch", *change], cwd=tree, env=environment)
@@ -170,8 +166,9 @@ class Upstream:
     debian/watch pointed at a folder served on 127.0.0.1 and its
     debian/upstream/signing-key.asc holding a key made for the test,
     committed; the source archive of that commit, signed with the key, in
-    good/, among files of the names of the release's others; in changed/, that archive with a byte changed and the same
-    signature. Stop() ends the server."""
+    good/, among files of the names of the release's others; in changed/,
+    that archive with a byte changed and the same signature. stop() ends
+    the server."""
 
     def __init__(self, step, source_dir, work_dir, keys):
         self.step = step
@@ -192,10 +189,7 @@ class Upstream:
         export(source_dir, self.tree)
         self.watch(self.tree, "good")
         self.key(self.tree, "release@example.org")
-        identity = ["-c", "user.name=plane test", "-c", "user.email=test@example.org"]
-        step(["git", "init", "-q", self.tree])
-        step(["git", "-C", self.tree, "add", "-A"])
-        step(["git", "-C", self.tree, *identity, "commit", "-q", "-m", "release"])
+        commit(step, self.tree)
         archive = step([os.path.join(self.tree, "tools", "source-archive.sh"),
                         os.path.join(served, "good")]).stdout.strip()
         self.name = os.path.basename(archive)
@@ -293,6 +287,7 @@ class Packages:
         step(["dpkg-source", "-b", unpacked], cwd=self.first)
         self.made_by_dpkg_source = sorted(n for n in os.listdir(self.first) if n.endswith(
             (".dsc", ".debian.tar.xz")))
+        self.tree = os.path.join(self.first, unpacked)
         # The builds: where, with which umask and time zone, at which
         # Debian version and with which of dpkg-buildpackage's options.
         self.builds = {
@@ -303,12 +298,13 @@ class Packages:
             "backport": (os.path.join(work_dir, "backport"), 0o022, "UTC", ("-b",),
                          ["--bpo", "Rebuilt for backports."]),
         }
+        trees = {name: self.tree if folder == self.first else unpack(step, orig, packaging, folder)
+                 for name, (folder, *_) in self.builds.items()}
         with concurrent.futures.ThreadPoolExecutor() as pool:
             outputs = dict(zip(self.builds, pool.map(
-                lambda b: build(step, orig, packaging, *b), self.builds.values())))
+                lambda name: build(step, trees[name], *self.builds[name][1:]), self.builds)))
         self.outputs = outputs
         self.output = outputs["first"]
-        self.tree = os.path.join(self.first, unpacked)
         self.root = os.path.join(work_dir, "root")
         for deb in self.debs.values():
             step(["dpkg-deb", "-x", self.path(deb), self.root])

@@ -25,7 +25,7 @@ import zipfile
 import pytest
 
 import dialogue
-from source_tree import export
+from source_tree import commit, export
 
 # What the Windows program's test reads, passed on to it for the signed
 # program.
@@ -101,12 +101,7 @@ class Release:
         # from the tree, holding the tree as it is.
         self.tree = os.path.join(work_dir, "tree")
         export(source_dir, self.tree)
-        date = f"@{setting('epoch')} +0000"
-        git_env = dict(os.environ, GIT_AUTHOR_DATE=date, GIT_COMMITTER_DATE=date)
-        identity = ["-c", "user.name=plane test", "-c", "user.email=test@example.org"]
-        run(["git", "init", "-q", self.tree])
-        run(["git", "-C", self.tree, "add", "-A"])
-        run(["git", "-C", self.tree, *identity, "commit", "-q", "-m", "release"], env=git_env)
+        commit(run, self.tree, setting("epoch"))
         self.env = dict(without_keys(), **self.keys["env"],
                         PLANE_RELEASE_WORK=os.path.join(work_dir, "build"))
         self.epoch = int(setting("epoch"))

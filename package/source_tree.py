@@ -1,5 +1,6 @@
 """The tree's own files, and copies of them: what the packaging tests build
-from, so that nothing of a build folder comes along."""
+from, so that nothing of a build folder comes along, and commit as a
+release is cut."""
 
 import os
 import shutil
@@ -30,3 +31,16 @@ def export(source_dir, folder):
         target = os.path.join(folder, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copy2(os.path.join(source_dir, name), target, follow_symlinks=False)
+
+
+def commit(run, folder, epoch=None):
+    """Makes `folder` a git checkout of one commit holding its files, made
+    at the time `epoch` (seconds) when given, by a test identity; `run` is
+    the harness's runner of what must succeed."""
+    env = dict(os.environ)
+    if epoch is not None:
+        env.update(GIT_AUTHOR_DATE=f"@{epoch} +0000", GIT_COMMITTER_DATE=f"@{epoch} +0000")
+    identity = ["-c", "user.name=plane test", "-c", "user.email=test@example.org"]
+    run(["git", "init", "-q", folder])
+    run(["git", "-C", folder, "add", "-A"])
+    run(["git", "-C", folder, *identity, "commit", "-q", "-m", "release"], env=env)
