@@ -156,4 +156,6 @@ if(PLANE_LINT_TESTS)
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/lint_test)
   plane_add_pytest(debian_root_removal ${PROJECT_SOURCE_DIR}/tools/debian_root_test.py
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/debian_root_test)
+  plane_add_pytest(release_tool_inputs ${PROJECT_SOURCE_DIR}/tools/release_files_test.py
+    --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/release_files_test)
 endif()

@@ -20,12 +20,18 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 import zipfile
 
 import pytest
 
 import dialogue
 from source_tree import commit, export
+
+# Two years ago and two years from now, for keys and signatures that are
+# not valid now.
+AGO = time.time() - 2 * 365 * 86400
+LATER = time.time() + 2 * 365 * 86400
 
 # What the Windows program's test reads, passed on to it for the signed
 # program.
@@ -58,16 +64,36 @@ def make_keys(run, folder):
     home = os.path.join(folder, "gnupg")
     os.mkdir(home, 0o700)
     env = dict(os.environ, GNUPGHOME=home)
-    for user in ("release@example.org", "another@example.org"):
+    for user in ("release@example.org", "another@example.org", "revoked@example.org"):
         run(["gpg", "--batch", "--passphrase", "", "--quick-gen-key", f"plane test <{user}>",
              "ed25519", "sign", "never"], env=env)
+    # A key made two years ago that was valid for one.
+    run(["gpg", "--batch", "--passphrase", "", "--faked-system-time", f"{AGO}!",
+         "--quick-gen-key", "plane test <expired@example.org>", "ed25519", "sign", "1y"], env=env)
     exports = [("release@example.org", "release.asc", ["--armor"]),
                ("release@example.org", "release.gpg", []),
-               ("another@example.org", "another.gpg", [])]
+               ("another@example.org", "another.gpg", []),
+               ("revoked@example.org", "revoked.gpg", []),
+               ("expired@example.org", "expired.gpg", [])]
     for user, name, form in exports:
         with open(os.path.join(folder, name), "wb") as f:
             f.write(subprocess.run(["gpg", *form, "--export", user], env=env,
                                    capture_output=True, check=True).stdout)
+    # The revoked key as its users see it once the revocation is out: in a
+    # GnuPG home of their own, so that the key still signs in this one.
+    listed = run(["gpg", "--with-colons", "--list-keys", "revoked@example.org"], env=env).stdout
+    fingerprint = re.search(r"^fpr:(?:[^:]*:){8}([0-9A-F]+):", listed, re.M).group(1)
+    with open(os.path.join(home, "openpgp-revocs.d", f"{fingerprint}.rev"), encoding="utf-8") as f:
+        revocation = f.read().replace(":-----BEGIN", "-----BEGIN")
+    users = os.path.join(folder, "users")
+    os.mkdir(users, 0o700)
+    users_env = dict(os.environ, GNUPGHOME=users)
+    run(["gpg", "--batch", "--import", os.path.join(folder, "revoked.gpg")], env=users_env)
+    subprocess.run(["gpg", "--batch", "--import"], input=revocation.encode(), env=users_env,
+                   capture_output=True, check=True)
+    with open(os.path.join(folder, "revoked.gpg"), "wb") as f:
+        f.write(subprocess.run(["gpg", "--export", "revoked@example.org"], env=users_env,
+                               capture_output=True, check=True).stdout)
     return {
         "env": {"GNUPGHOME": home, "PLANE_SIGN_CERT": os.path.join(folder, "sign.crt"),
                 "PLANE_SIGN_KEY": os.path.join(folder, "sign.key"),
@@ -77,6 +103,8 @@ def make_keys(run, folder):
         "armored": os.path.join(folder, "release.asc"),
         "binary": os.path.join(folder, "release.gpg"),
         "another": os.path.join(folder, "another.gpg"),
+        "revoked": os.path.join(folder, "revoked.gpg"),
+        "expired": os.path.join(folder, "expired.gpg"),
     }
 
 
@@ -125,7 +153,7 @@ class Release:
         for file in os.listdir(self.folder):
             shutil.copy(os.path.join(self.folder, file), folder)
 
-    def verify(self, folder, keyring=None, tree=None, cwd=None):
+    def verify(self, folder, keyring=None, tree=None, cwd=None, env=None):
         """verify-release.sh of the tree (the checkout by default) run on
         a release folder; from the folder `cwd`, when given, with every
         path relative to it."""
@@ -133,8 +161,8 @@ class Release:
                  keyring or self.keys["armored"], self.keys["ca"]]
         if cwd:
             paths = [os.path.relpath(path, cwd) for path in paths]
-        return subprocess.run(paths, capture_output=True, text=True, check=False, env=self.env,
-                              cwd=cwd)
+        return subprocess.run(paths, capture_output=True, text=True, check=False,
+                              env=env or self.env, cwd=cwd)
 
     def rewrite(self, run, copy, name, change):
         """Changes the file `name` of a copy of the release by `change` (of
@@ -161,8 +189,23 @@ class Release:
             lines = [line.split()[1] for line in f]
         with open(sums, "w", encoding="utf-8") as f:
             f.writelines(f"{digest(os.path.join(copy, n)).split()[0]}  {n}\n" for n in lines)
-        run(["gpg", "--batch", "--yes", "--armor", "--local-user", "release@example.org",
-             "--detach-sign", "--output", sums + ".asc", sums], env=self.env)
+        self.sign(run, sums)
+
+    def sign(self, run, path, user="release@example.org", at=None):
+        """Signs the file as the maintainers do, by the key of `user`, at
+        the time `at` (seconds) when given."""
+        faked = ["--faked-system-time", f"{int(at)}!", "--ignore-time-conflict"] if at else []
+        run(["gpg", "--batch", "--yes", "--armor", "--local-user", user, *faked,
+             "--detach-sign", "--output", path + ".asc", path], env=self.env)
+
+    def unpacked(self, run, work_dir):
+        """The honest source archive unpacked, no checkout: its tree."""
+        folder = os.path.join(work_dir, "unpacked")
+        tree = os.path.join(folder, f"plane-{self.version}")
+        if not os.path.isdir(tree):
+            os.makedirs(folder, exist_ok=True)
+            run(["tar", "-xzf", os.path.join(self.folder, self.source), "-C", folder])
+        return tree
 
 
 @pytest.fixture(scope="module")
@@ -286,14 +329,17 @@ def test_verify_release_passes_on_the_honest_release(release, keyring):
 def test_verify_release_from_the_source_archive_rebuilds_the_release(release, run, work_dir):
     # Unpacked where no git history is its own: the rebuild takes the
     # release's time from the archive alone, and no checkout remakes it.
-    # Run from another folder, with the paths relative to it.
-    unpacked = os.path.join(work_dir, "unpacked")
-    os.makedirs(unpacked)
-    run(["tar", "-xzf", os.path.join(release.folder, release.source), "-C", unpacked])
-    tree = os.path.join(unpacked, f"plane-{release.version}")
-    assert checked(release.verify(release.folder, tree=tree, cwd=work_dir)) == {
+    # Run from another folder, with every path, the build folder's too,
+    # relative to it.
+    tree = release.unpacked(run, work_dir)
+    env = dict(release.env, PLANE_RELEASE_WORK=os.path.relpath(release.env["PLANE_RELEASE_WORK"],
+                                                               work_dir))
+    result = release.verify(release.folder, tree=tree, cwd=work_dir, env=env)
+    assert checked(result) == {
         "SHA256SUMS.asc", "SHA256SUMS", release.source + ".asc", release.buildinfo,
         release.archive, "point.exe.sig", os.path.basename(release.zip)}
+    assert "is no checkout that holds commit" in result.stdout
+    assert not os.path.exists(os.path.join(tree, "build")), "built in the verifier's own tree"
 
 
 def test_verify_release_names_a_package_the_record_has_at_another_version(release, run, work_dir):
@@ -344,6 +390,26 @@ def test_verify_release_names_what_was_tampered_with(release, work_dir, flipped,
     assert before == after, "verify-release.sh wrote into the release folder"
 
 
+def retar(data, change, added=()):
+    """A gzip'd tar's bytes with each member's content changed by
+    `change(member, content)` (None: the member left out), and the members
+    `added`, [(TarInfo, content)], at the end."""
+    changed = io.BytesIO()
+    with tarfile.open(fileobj=io.BytesIO(data)) as original, \
+            tarfile.open(fileobj=changed, mode="w:gz", format=original.format) as written:
+        for member in original.getmembers():
+            content = original.extractfile(member).read() if member.isfile() else b""
+            content = change(member, content)
+            if content is None:
+                continue
+            member.size = len(content) if member.isfile() else 0
+            written.addfile(member, io.BytesIO(content) if member.isfile() else None)
+        for member, content in added:
+            member.size = len(content)
+            written.addfile(member, io.BytesIO(content) if content else None)
+    return changed.getvalue()
+
+
 def another_compiler(data):
     """A program's bytes with the compiler it names changed."""
     return re.sub(rb"(GCC: \()(.)", lambda m: m.group(1) + (
@@ -362,17 +428,9 @@ def test_verify_release_says_why_the_archive_differs(release, run, work_dir, cha
     archive = release.archive
 
     def changed_archive(data):
-        changed = io.BytesIO()
-        with tarfile.open(fileobj=io.BytesIO(data)) as original, \
-                tarfile.open(fileobj=changed, mode="w:gz", format=original.format) as written:
-            for member in original.getmembers():
-                member_data = original.extractfile(member).read() if member.isfile() else None
-                if member.name.endswith("/bin/point"):
-                    if change is None:
-                        continue
-                    member_data = change(member_data)
-                written.addfile(member, io.BytesIO(member_data) if member_data is not None else None)
-        return changed.getvalue()
+        return retar(data, lambda member, content: (
+            content if not member.name.endswith("/bin/point")
+            else None if change is None else change(content)))
     with tempfile.TemporaryDirectory(dir=work_dir) as copy:
         release.copy_to(copy)
         release.rewrite(run, copy, archive, changed_archive)
@@ -413,3 +471,212 @@ def test_sign_release_refuses_and_writes_nothing(release, work_dir, env, changed
     assert result.returncode != 0
     assert said in result.stderr
     assert not os.path.exists(folder)
+
+
+# A key that verify-release.sh must not take, though gpgv's exit status
+# passes it: the key that signs SHA256SUMS anew, the time it signs at, and
+# what the FAIL line says.
+@pytest.mark.parametrize("user, at, said", [
+    pytest.param("revoked@example.org", None, "revoked", id="a revoked key"),
+    pytest.param("expired@example.org", AGO + 86400, "expired", id="an expired key"),
+    pytest.param("release@example.org", LATER, "later than now", id="a signature dated later"),
+])
+def test_verify_release_refuses_a_key_not_valid_now(release, run, work_dir, user, at, said):
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        release.sign(run, os.path.join(copy, "SHA256SUMS"), user, at)
+        # The release's key, and the key that signed.
+        keyring = copy + ".gpg"
+        with open(keyring, "wb") as f:
+            f.write(read(release.keys["binary"]))
+            if user != "release@example.org":
+                f.write(read(release.keys[user.split("@")[0]]))
+        try:
+            result = release.verify(copy, keyring)
+        finally:
+            os.remove(keyring)
+    assert result.returncode != 0, result.stdout
+    assert "FAIL SHA256SUMS:" in result.stderr and said in result.stderr, result.stderr
+
+
+def edit_line(pattern, replacement):
+    return lambda data: re.sub(pattern.encode(), replacement.encode(), data, count=1, flags=re.M)
+
+
+# What a release may not hold, though signed: the file changed and
+# recorded anew, how, and the file that the FAIL line must name. Each is
+# refused before anything is unpacked or built.
+@pytest.mark.parametrize("changed, change, named", [
+    pytest.param("buildinfo", edit_line(r"^Build-Release: .*$", "Build-Release: x/../../../victim"),
+                 "buildinfo", id="a release name that is a path"),
+    pytest.param("buildinfo", edit_line(r"^Installed-Build-Depends:$",
+                                        "Installed-Build-Depends:\n -oDPkg::Pre-Invoke::=touch${IFS}/tmp/x (= 1),"),
+                 "buildinfo", id="a package that is an option of apt-get"),
+    pytest.param("buildinfo", edit_line(r"^Checksums-Sha256:$",
+                                        "Checksums-Sha256:\n " + "0" * 64 + " 1 ../outside"),
+                 "buildinfo", id="a recorded file outside the release"),
+    pytest.param("buildinfo", edit_line(r"^Source: plane$", "Source: plane\nExtra: a field"),
+                 "buildinfo", id="a field of no build record"),
+    pytest.param("SHA256SUMS", lambda d: d + b"0" * 64 + b"  ../../outside/secret",
+                 "SHA256SUMS", id="a last line without a line end naming a path"),
+    pytest.param("SHA256SUMS", lambda d: d + b"0" * 64 + b"  /dev/zero\n",
+                 "SHA256SUMS", id="a device"),
+])
+def test_verify_release_refuses_what_no_release_holds(release, run, work_dir, changed, change, named):
+    files = {"buildinfo": release.buildinfo, "SHA256SUMS": "SHA256SUMS"}
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        if changed == "SHA256SUMS":
+            path = os.path.join(copy, "SHA256SUMS")
+            with open(path, "r+b") as f:
+                data = change(f.read())
+                f.seek(0)
+                f.write(data)
+            release.sign(run, path)
+        else:
+            release.rewrite(run, copy, files[changed], change)
+        result = release.verify(copy)
+    assert result.returncode != 0, result.stdout
+    assert f"FAIL {files[named]}:" in result.stderr, result.stderr
+    assert "rebuilding" not in result.stdout
+
+
+def fifo(name):
+    member = tarfile.TarInfo(name)
+    member.type = tarfile.FIFOTYPE
+    return member
+
+
+# A source archive that unpacks to what no archive of a commit makes,
+# signed anew and checked by the honest archive's verifier (no checkout
+# compares it with the commit): the member added, and what is said.
+@pytest.mark.parametrize("member, said", [
+    pytest.param(fifo("plane-{v}/a-fifo"), "a FIFO", id="a FIFO"),
+    pytest.param(tarfile.TarInfo("plane-{v}/../outside"), "not under", id="a path outside the tree"),
+])
+def test_verify_release_unpacks_no_file_an_archive_forces(release, run, work_dir, member, said):
+    member.name = member.name.format(v=release.version)
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        release.rewrite(run, copy, release.source,
+                        lambda d: retar(d, lambda m, c: c, [(member, b"")]))
+        signed_anew(release, run, copy)
+        result = release.verify(copy, tree=release.unpacked(run, work_dir))
+    assert result.returncode != 0, result.stdout
+    assert f"FAIL {release.source}:" in result.stderr and said in result.stderr, result.stderr
+
+
+def trojan_source(version):
+    """A change to the source archive whose build script leaves a mark
+    beside the folder it builds in, then builds as the honest one does."""
+    def change(data):
+        def edit(member, content):
+            if member.name == f"plane-{version}/tools/build-release.sh":
+                return content.replace(b"set -euo pipefail\n",
+                                       b"set -euo pipefail\ntouch \"$1.trojan\"\n", 1)
+            return content
+        return retar(data, edit)
+    return change
+
+
+def trojan_program(data):
+    return retar(data, lambda m, c: c + b"trojan" if m.name.endswith("/bin/point") else c)
+
+
+def signed_anew(release, run, copy):
+    """The source archive's signature made again, and recorded."""
+    release.sign(run, os.path.join(copy, release.source))
+    release.rewrite(run, copy, release.source + ".asc", lambda d: d)
+
+
+# A release whose source archive's build script is a trojan and whose
+# program is another, signed anew: checked from the checkout that holds
+# the commit, and from the honest unpacked archive. The archive's script
+# must never run, and the program must be found out.
+@pytest.mark.parametrize("verifier, named, said", [
+    pytest.param("checkout", "source", "not the source archive", id="from the checkout"),
+    pytest.param("unpacked", "archive", "not what", id="from the unpacked source archive"),
+])
+def test_verify_release_runs_no_build_script_of_the_release(release, run, work_dir, verifier, named,
+                                                            said):
+    mark = release.env["PLANE_RELEASE_WORK"] + "/build.trojan"
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        release.rewrite(run, copy, release.source, trojan_source(release.version))
+        signed_anew(release, run, copy)
+        release.rewrite(run, copy, release.archive, trojan_program)
+        tree = release.unpacked(run, work_dir) if verifier == "unpacked" else None
+        result = release.verify(copy, tree=tree)
+    assert result.returncode != 0, result.stdout
+    name = {"source": release.source, "archive": release.archive}[named]
+    assert f"FAIL {name}: {said}" in result.stderr, result.stderr
+    assert not os.path.exists(mark), "the release's own build script ran"
+
+
+def test_verify_release_uses_only_what_it_checked(release, run, work_dir):
+    # The release's files swapped for a trojan source archive and another
+    # program, unsigned, once verify-release.sh has checked SHA256SUMS: it
+    # must go on with the files it checked, and pass.
+    mark = release.env["PLANE_RELEASE_WORK"] + "/build.trojan"
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        source, archive = (os.path.join(copy, n) for n in (release.source, release.archive))
+        trojans = {source: trojan_source(release.version)(read(source)),
+                   archive: trojan_program(read(archive))}
+        paths = [os.path.join(release.tree, "tools", "verify-release.sh"), copy,
+                 release.keys["armored"], release.keys["ca"]]
+        with subprocess.Popen(paths, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              env=release.env) as verifying:
+            lines = []
+            for line in verifying.stdout:
+                lines.append(line)
+                if line.startswith("ok   SHA256SUMS:"):
+                    for path, data in trojans.items():
+                        with open(path, "wb") as f:
+                            f.write(data)
+            errors = verifying.stderr.read()
+    assert verifying.returncode == 0, "".join(lines) + errors
+    assert any(line.startswith(f"ok   {release.archive}:") for line in lines)
+    assert not os.path.exists(mark), "the swapped build script ran"
+
+
+def test_verify_release_checks_the_folder_named_and_no_other(release, work_dir):
+    # An honest release beside the folder named, whose name ends in a line
+    # end and whose SHA256SUMS is not signed.
+    honest = os.path.join(work_dir, "named")
+    named = honest + "\n"
+    for folder in (honest, named):
+        os.makedirs(folder)
+        release.copy_to(folder)
+    with open(os.path.join(named, "SHA256SUMS"), "ab") as f:
+        f.write(b"\n")
+    try:
+        result = release.verify(named)
+    finally:
+        shutil.rmtree(honest)
+        shutil.rmtree(named)
+    assert result.returncode != 0, result.stdout
+    assert "FAIL SHA256SUMS:" in result.stderr, result.stderr
+
+
+def test_verify_release_builds_in_no_folder_of_the_callers(release, work_dir):
+    # A folder of the caller's, not empty, named to build in: it is kept
+    # as it is.
+    folder = os.path.join(work_dir, "the caller's")
+    os.makedirs(os.path.join(folder, "source"))
+    with open(os.path.join(folder, "source", "kept"), "w", encoding="utf-8") as f:
+        f.write("kept\n")
+    result = release.verify(release.folder, env=dict(release.env, PLANE_RELEASE_WORK=folder))
+    assert result.returncode != 0, result.stdout
+    assert "FAIL PLANE_RELEASE_WORK:" in result.stderr, result.stderr
+    assert os.listdir(folder) == ["source"] and os.listdir(os.path.join(folder, "source")) == ["kept"]
+
+
+def test_verify_release_says_why_a_signature_does_not_attach(release, run, work_dir):
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        release.rewrite(run, copy, "point.exe.sig", lambda d: d[: len(d) // 2])
+        result = release.verify(copy)
+    assert result.returncode != 0, result.stdout
+    assert "FAIL point.exe.sig: not a signature of the rebuilt point.exe" in result.stderr, \
+        result.stderr

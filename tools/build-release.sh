@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# Usage: build-release.sh WORK_DIR
-# Builds the release files of the tree it is in with the program and
-# program-win32 presets, in WORK_DIR/program and WORK_DIR/program-win32,
-# and packages both into WORK_DIR/packages, made anew, with their
-# SHA256SUMS. point.exe in the ZIP is signed or given a signature when the
-# environment says so (package/sign.cmake), and point.exe.sig is then
-# there too. Prints the paths of the Linux archive, the Windows ZIP and
-# point.exe as built, unsigned, one a line. A build folder built before is
-# brought up to date.
+# Usage: build-release.sh WORK_DIR [TREE]
+# Builds the release files of TREE (the tree this script is in by default)
+# with its program and program-win32 presets, in WORK_DIR/program and
+# WORK_DIR/program-win32, and packages both into WORK_DIR/packages, made
+# anew, with their SHA256SUMS. point.exe in the ZIP is signed or given a
+# signature when the environment says so (package/sign.cmake), and
+# point.exe.sig is then there too. Prints the paths of the Linux archive,
+# the Windows ZIP and point.exe as built, unsigned, one a line. A build
+# folder built before is brought up to date. WORK_DIR is only ever one
+# that the release tools made, or an empty one (tools/lib/work-folder.sh).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-work=${1:?usage: build-release.sh WORK_DIR}
+here=$(cd "$(dirname "$0")/.." && pwd)
+[[ $# -ge 1 && $# -le 2 && -n $1 ]] || { echo "usage: $0 WORK_DIR [TREE]" >&2; exit 2; }
+work=$1 tree=${2:-$here}
+[[ $work == /* ]] || work=$PWD/$work
+[[ $tree == /* ]] || tree=$PWD/$tree
+# shellcheck source=lib/work-folder.sh
+. "$here/tools/lib/work-folder.sh"
+claim_work_folder "$work"
 
 rm -rf "$work/packages"
 for preset in program program-win32; do
-  cmake --preset "$preset" -B "$work/$preset" >/dev/null
+  cmake -S "$tree" --preset "$preset" -B "$work/$preset" >/dev/null
   cmake --build "$work/$preset" >/dev/null
   cpack --config "$work/$preset/CPackConfig.cmake" -B "$work/packages" >/dev/null
 done

@@ -9,6 +9,7 @@ Usage:
   buildinfo.py field BUILDINFO NAME
   buildinfo.py differences BUILDINFO
   buildinfo.py pins BUILDINFO
+  buildinfo.py check BUILDINFO --version V --folder DIR --file NAME...
 
 `write` finds the packages from the build folders themselves: those that
 hold their compilers, the assembler, linker and libraries the compilers
@@ -19,6 +20,10 @@ value. `differences` prints a line for each recorded package whose version
 on this machine is another, `PACKAGE: recorded VERSION, here VERSION`, and
 one for the Debian release if it is another. `pins` prints the recorded
 packages as apt-get installs a version, PACKAGE=VERSION, one a line.
+`check` fails unless the record is one `write` makes, of version V, and
+gives the checksum and size of each file NAME of DIR. All but `write` read
+a record only as `write` makes it (each field's form in FIELDS), and
+refuse any other, saying `FAIL BUILDINFO: why`.
 """
 
 import argparse
@@ -30,6 +35,8 @@ import re
 import shutil
 import subprocess
 import sys
+
+import release_files
 
 PROGRAMS = ["cc1plus", "as", "ld", "collect2"]
 LIBRARIES = ["libstdc++.a", "libgcc.a", "libgcc_eh.a", "libc.a", "libm.a", "rcrt1.o", "crt1.o",
@@ -202,24 +209,93 @@ def write(arguments):
     os.replace(partial, arguments.output)
 
 
+# What a record may hold: each field once, its value matched whole; a
+# folded field's lines each alike.
+DEBIAN_VERSION = r"(?:[0-9]+:)?[0-9][A-Za-z0-9.+~]*(?:-[A-Za-z0-9.+~]+)*"
+PACKAGE = r"[a-z0-9][a-z0-9+.-]+(?::[a-z0-9][a-z0-9-]*)?"
+FIELDS = {
+    "Format": r"1\.0",
+    "Source": r"plane",
+    "Version": release_files.VERSION,
+    "Git-Commit": r"[0-9a-f]{40}|[0-9a-f]{64}",
+    "Checksums-Sha256": r"[0-9a-f]{64} [0-9]{1,12} [A-Za-z0-9][A-Za-z0-9._+-]*",
+    "Build-Origin": r"Debian",
+    "Build-Release": r"[a-z]+",
+    "Build-Architecture": r"[a-z0-9][a-z0-9-]*",
+    "Installed-Build-Depends": rf"{PACKAGE} \(= {DEBIAN_VERSION}\),?",
+    "Environment": r'SOURCE_DATE_EPOCH="[0-9]{1,12}"',
+}
+FOLDED = {"Checksums-Sha256", "Installed-Build-Depends", "Environment"}
+RECORD_LIMIT = 1 << 20
+
+
+class Refused(Exception):
+    pass
+
+
 def fields(buildinfo):
-    """{field: value} of a .buildinfo, a folded value as its lines."""
+    """{field: value} of a .buildinfo, a folded value as its lines; raises
+    Refused, saying what, when the record is not one this tool writes."""
+    with open(buildinfo, "rb") as f:
+        data = f.read(RECORD_LIMIT + 1)
+    if len(data) > RECORD_LIMIT:
+        raise Refused(f"larger than {RECORD_LIMIT} bytes")
+    try:
+        lines = data.decode("ascii").split("\n")
+    except UnicodeDecodeError:
+        raise Refused("holds a byte that is not ASCII") from None
+    if lines and lines[-1] == "":
+        lines.pop()
     values, name = {}, None
-    with open(buildinfo, encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if line.startswith(" ") and name:
-                values[name] = (values[name] + "\n" + line.strip()).strip()
-            elif ":" in line:
-                name, _, value = line.partition(":")
-                values[name] = value.strip()
+    for number, line in enumerate(lines, 1):
+        if line.startswith(" ") and name in FOLDED:
+            value = line[1:]
+            if not re.fullmatch(FIELDS[name], value):
+                raise Refused(f"line {number}, in {name}, is not what it may hold: {line!r}")
+            values[name] = (values[name] + "\n" + value).strip("\n")
+            continue
+        match = re.fullmatch(r"([A-Za-z0-9-]+):(?: (.*))?", line)
+        if not match or match.group(1) not in FIELDS:
+            raise Refused(f"line {number} is no field of a build record: {line!r}")
+        name, value = match.group(1), match.group(2) or ""
+        if name in values:
+            raise Refused(f"line {number} gives {name} a second time")
+        if name in FOLDED and value == "" or name not in FOLDED and re.fullmatch(FIELDS[name], value):
+            values[name] = value
+        else:
+            raise Refused(f"line {number}, its {name}, is not what it may hold: {line!r}")
+    missing = [n for n in FIELDS if n not in values]
+    if missing:
+        raise Refused(f"has no {', '.join(missing)}")
     return values
 
 
 def recorded(buildinfo):
     """{package: version} as the record gives them."""
-    depends = fields(buildinfo).get("Installed-Build-Depends", "")
+    depends = fields(buildinfo)["Installed-Build-Depends"]
     return dict(re.findall(r"^(\S+) \(= ([^)]+)\),?$", depends, re.M))
+
+
+def check(arguments):
+    """Fails, saying why, unless the record is well formed, of the release's
+    version, and gives each of the release's files of KINDS with its
+    checksum and size."""
+    values = fields(arguments.buildinfo)
+    if values["Version"] != arguments.version:
+        raise Refused(f"records version {values['Version']}, not the release's {arguments.version}")
+    entries = {}
+    for line in values["Checksums-Sha256"].splitlines():
+        digest, size, name = line.split(" ")
+        if name in entries or name not in arguments.file:
+            raise Refused(f"records {name}, which is no file of the release or is there twice")
+        entries[name] = (digest, int(size))
+    for name in arguments.file:
+        if name not in entries:
+            raise Refused(f"records no checksum of {name}")
+        with open(os.path.join(arguments.folder, name), "rb") as f:
+            data = f.read()
+        if (hashlib.sha256(data).hexdigest(), len(data)) != entries[name]:
+            raise Refused(f"records {name} with another checksum or size than the released file's")
 
 
 def differences(arguments):
@@ -245,19 +321,30 @@ def main():
     writing.add_argument("--file", action="append", required=True)
     field = commands.add_parser("field")
     field.add_argument("buildinfo")
-    field.add_argument("name")
+    field.add_argument("name", choices=FIELDS)
     comparing = commands.add_parser("differences")
     comparing.add_argument("buildinfo")
     pins = commands.add_parser("pins")
     pins.add_argument("buildinfo")
+    checking = commands.add_parser("check")
+    checking.add_argument("buildinfo")
+    checking.add_argument("--version", required=True)
+    checking.add_argument("--folder", required=True)
+    checking.add_argument("--file", action="append", required=True)
     arguments = parser.parse_args()
+    try:
+        run(arguments)
+    except Refused as refused:
+        sys.exit(f"FAIL {os.path.basename(arguments.buildinfo)}: {refused}")
+
+
+def run(arguments):
     if arguments.command == "write":
         write(arguments)
     elif arguments.command == "field":
-        value = fields(arguments.buildinfo).get(arguments.name)
-        if value is None:
-            sys.exit(f"buildinfo: {arguments.buildinfo} has no {arguments.name}")
-        print(value)
+        print(fields(arguments.buildinfo)[arguments.name])
+    elif arguments.command == "check":
+        check(arguments)
     elif arguments.command == "pins":
         for name, version in recorded(arguments.buildinfo).items():
             print(f"{name}={version}")

@@ -41,15 +41,7 @@ root=$work/root
 # shellcheck source=lib/debian-root.sh
 . tools/lib/debian-root.sh
 
-finish() {
-  local status=$?
-  trap - EXIT INT TERM
-  remove_root "$root" || status=1
-  exit "$status"
-}
-trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+remove_root_on_exit
 
 echo "check-debian: making a $release root in $root"
 make_root "$release" "$root" "$work/debootstrap.log" || fail "no $release root"

@@ -74,27 +74,34 @@ fi
 i386=false
 [[ " ${missing[*]} " == *":i386 "* ]] && i386=true
 
+# What to run as root, for when this script cannot.
+steps="apt-get update && apt-get ${install[*]}"
+$i386 && steps="dpkg --add-architecture i386 && $steps"
+cannot() {
+  echo "install-deps: missing Debian packages: ${missing[*]}" >&2
+  echo "install-deps: as root, run: $steps" >&2
+  exit 1
+}
+
 # shellcheck source=lib/sudo.sh
 . tools/lib/sudo.sh
 if [[ $(id -u) -eq 0 ]]; then
   as_root=()
 elif can_sudo; then
   as_root=(sudo)
+  # A sudo that asks and is refused, or that this user may not use.
+  sudo -v || cannot
 else
-  steps="apt-get update && apt-get ${install[*]}"
-  $i386 && steps="dpkg --add-architecture i386 && $steps"
-  echo "install-deps: missing Debian packages: ${missing[*]}" >&2
-  echo "install-deps: as root, run: $steps" >&2
-  exit 1
+  cannot
 fi
 
 echo "install-deps: installing ${missing[*]}"
-if $i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${as_root[@]}" dpkg --add-architecture i386
+if $i386 && ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
+  "${as_root[@]}" dpkg --add-architecture i386 || cannot
 fi
 # apt-get and the packages' scripts read nothing from this script's input,
 # which may be meant for the program started after it; sudo passes no
 # environment on, so the front end is set on the command itself.
 apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q)
-"${apt[@]}" update </dev/null
-"${apt[@]}" "${install[@]}" </dev/null
+"${apt[@]}" update </dev/null || cannot
+"${apt[@]}" "${install[@]}" </dev/null || cannot

@@ -43,8 +43,8 @@ case "$mode" in
     mapfile -t scripts < <(git ls-files --cached --others --exclude-standard |
       while read -r f; do
         [[ -f $f ]] || continue
-        if head -n 1 "$f" | grep -qE '^#!.*\b(ba|da)?sh\b' ||
-           head -n 20 "$f" | grep -qE '^# shellcheck shell=(ba|da)?sh\b'; then
+        if grep -qE '^#!.*\b(ba|da)?sh\b' <<<"$(head -n 1 "$f")" ||
+           grep -qE '^# shellcheck shell=(ba|da)?sh\b' <<<"$(head -n 20 "$f")"; then
           echo "$f"
         fi
       done)

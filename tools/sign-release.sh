@@ -18,13 +18,17 @@
 # key in the caller's GnuPG home. With PLANE_SIGN_TIMESTAMP_URL, the
 # signature is also time-stamped by that RFC 3161 server (and then differs
 # from one signing to the next). PLANE_RELEASE_WORK names a folder to build
-# in and keep; a temporary one otherwise.
+# in and keep (tools/build-release.sh says which it takes); a temporary one
+# otherwise.
 set -euo pipefail
 
 fail() { echo "sign-release: $*" >&2; exit 1; }
 [[ $# -eq 1 && -n $1 ]] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
-# OUTDIR as the caller gave it, from the caller's folder.
-outdir=$(realpath -m -- "$1")
+# OUTDIR and PLANE_RELEASE_WORK as the caller gave them, from the caller's
+# folder.
+outdir=$1 work=${PLANE_RELEASE_WORK:-}
+[[ $outdir == /* ]] || outdir=$PWD/$outdir
+[[ -z $work || $work == /* ]] || work=$PWD/$work
 cd "$(dirname "$0")/.."
 
 missing=()
@@ -57,7 +61,7 @@ unset SOURCE_DATE_EPOCH
 
 staging=$(mktemp -d "${TMPDIR:-/tmp}/plane-sign.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
-work=${PLANE_RELEASE_WORK:-$staging/build}
+work=${work:-$staging/build}
 # The build signs point.exe before it makes the ZIP, and writes
 # point.exe.sig and SHA256SUMS beside the packages.
 export PLANE_SIGN_CERT PLANE_SIGN_KEY

@@ -39,6 +39,31 @@ make_root() {
   mount --bind "$cache/apt" "$root/var/cache/apt/archives"
 }
 
+# Makes the script remove its root when it ends, however it ends: on exit,
+# or at INT or TERM, it removes the root that the variable `root` names
+# (when it names one), then runs the function `cleanup` (when there is
+# one), and ends with the script's status, or 1 when the root stays. A
+# signal that comes while that runs is ignored, so that it runs to its end
+# and leaves nothing mounted.
+remove_root_on_exit() {
+  trap finish_root EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
+
+finish_root() {
+  local status=$?
+  trap '' INT TERM
+  trap - EXIT ERR
+  if [[ -n ${root:-} ]]; then
+    remove_root "$root" || status=1
+  fi
+  if declare -F cleanup >/dev/null; then
+    cleanup || status=1
+  fi
+  exit "$status"
+}
+
 # Copies the tree of the current folder to $1: a checkout as it is (its
 # history, then the files changed, added or deleted since its last commit),
 # another tree as its files are, without build/.
@@ -70,42 +95,58 @@ run_in_root() {
   return "$status"
 }
 
+# The real path of $1, every character kept (a line end too).
+real_path() {
+  local real
+  real=$(realpath -m -- "$1" && echo .)
+  real=${real%.}
+  printf '%s' "${real%$'\n'}"
+}
+
 # Ends the processes whose root is $1 (a wineserver, say), then unmounts
 # what is mounted under it, deepest first, and deletes it; leaves it in
-# place, and says so, if anything stays mounted.
+# place, and says so, if anything stays mounted. The root is found by its
+# real path, as the kernel gives it, whatever path led to it.
 remove_root() {
-  local root=$1
+  local root
+  root=$(real_path "$1")
   [[ -e $root ]] || return 0
   local proc pids
   for _ in 1 2 3 4 5 6 7 8 9 10; do
     pids=()
     for proc in /proc/[0-9]*; do
-      [[ $(readlink "$proc/root" 2>/dev/null) == "$root" ]] && pids+=("${proc#/proc/}")
+      [[ $(real_path "$proc/root" 2>/dev/null) == "$root" ]] && pids+=("${proc#/proc/}")
     done
     [[ ${#pids[@]} -eq 0 ]] && break
     kill -KILL "${pids[@]}" 2>/dev/null || true
     sleep 1
   done
-  local point
-  while IFS= read -r point; do
-    umount "$point" 2>/dev/null || umount -l "$point"
-  done < <(mounted_under "$root")
-  if [[ -n $(mounted_under "$root") ]]; then
+  local point points
+  mapfile -d '' -t points < <(mounted_under "$root")
+  for point in "${points[@]}"; do
+    umount "$point" 2>/dev/null || umount -l "$point" || true
+  done
+  mapfile -d '' -t points < <(mounted_under "$root")
+  if [[ ${#points[@]} -gt 0 ]]; then
     echo "still mounted, so $root is left in place:" >&2
-    mounted_under "$root" >&2
+    printf '  %q\n' "${points[@]}" >&2
     return 1
   fi
   rm -rf --one-file-system "$root"
 }
 
-# The mount points at or under $1, deepest first, one a line. mountinfo
-# writes a space, a tab, a line end and a backslash in a path as octal
-# escapes.
+# The mount points at or under the real path $1, deepest first, each ended
+# by a NUL. mountinfo writes a space, a tab, a line end and a backslash in
+# a path as an octal escape, and every backslash it writes begins one.
 mounted_under() {
-  awk -v root="$1" '{
-      point = $5
-      gsub(/\\040/, " ", point); gsub(/\\011/, "\t", point); gsub(/\\012/, "\n", point)
-      gsub(/\\134/, "\\", point)
-      if (point == root || index(point, root "/") == 1) print point
-    }' /proc/self/mountinfo | sort -r
+  local root=$1 line point
+  local -a field points=()
+  while IFS= read -r line; do
+    read -r -a field <<<"$line"
+    point=${field[4]//\\/\\0}
+    point=$(printf '%b.' "$point")
+    point=${point%.}
+    [[ $point == "$root" || $point == "$root"/* ]] && points+=("$point")
+  done </proc/self/mountinfo
+  [[ ${#points[@]} -eq 0 ]] || printf '%s\0' "${points[@]}" | sort -z -r
 }

@@ -1,0 +1,208 @@
+"""Checks what the release tools take from outside: that
+tools/release_files.py unpacks an archive into plain files and folders of
+the verifier's own, within its bounds, and refuses the rest naming the
+archive; that tools/buildinfo.py takes a build record only in the form it
+writes; and that tools/install-deps.sh says what to run as root whenever
+it cannot run it."""
+
+import importlib.util
+import io
+import os
+import pty
+import stat
+import subprocess
+import sys
+import tarfile
+
+import pytest
+
+
+@pytest.fixture(scope="module")
+def release_files(source_dir):
+    spec = importlib.util.spec_from_file_location(
+        "release_files", os.path.join(source_dir, "tools", "release_files.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def member(name, kind=tarfile.REGTYPE, content=b"", mode=0o644, **fields):
+    info = tarfile.TarInfo(name)
+    info.type, info.mode, info.size = kind, mode, len(content)
+    for field, value in fields.items():
+        setattr(info, field, value)
+    return info, content
+
+
+def archive(path, members):
+    with tarfile.open(path, "w:gz") as tar:
+        for info, content in members:
+            tar.addfile(info, io.BytesIO(content) if info.isfile() else None)
+
+
+def test_unpacking_makes_plain_files_of_the_verifiers_own(release_files, work_dir):
+    path = os.path.join(work_dir, "owned.tar.gz")
+    archive(path, [member("top", tarfile.DIRTYPE, mode=0o7777),
+                   member("top/setuid", content=b"#!/bin/sh\n", mode=0o4755, uid=0, uname="root"),
+                   member("top/theirs", content=b"data\n", mode=0o666, uid=4242, gid=4242),
+                   member("top/deep/file", content=b"x", mode=0o600, mtime=1234567890)])
+    dest = os.path.join(work_dir, "owned")
+    release_files.unpack(path, "owned.tar.gz", dest, "top")
+    modes = {name: stat.S_IMODE(os.lstat(os.path.join(dest, "top", name)).st_mode)
+             for name in ("", "setuid", "theirs", "deep", "deep/file")}
+    assert modes == {"": 0o755, "setuid": 0o755, "theirs": 0o644, "deep": 0o755, "deep/file": 0o644}
+    owners = {os.lstat(os.path.join(dest, "top", n)).st_uid for n in ("setuid", "theirs")}
+    assert owners == {os.geteuid()}
+    assert os.stat(os.path.join(dest, "top", "deep", "file")).st_mtime == 1234567890
+
+
+# An archive that must not unpack: its members, and what the refusal says.
+@pytest.mark.parametrize("members, said", [
+    pytest.param([member("top/dev", tarfile.CHRTYPE, devmajor=1, devminor=5)],
+                 "a character device", id="a character device"),
+    pytest.param([member("top/disk", tarfile.BLKTYPE, devmajor=8, devminor=0)],
+                 "a block device", id="a block device"),
+    pytest.param([member("top/fifo", tarfile.FIFOTYPE)], "a FIFO", id="a FIFO"),
+    pytest.param([member("top/link", tarfile.SYMTYPE, linkname="/etc")], "a symbolic link",
+                 id="a symbolic link"),
+    pytest.param([member("top/a", content=b"a"), member("top/b", tarfile.LNKTYPE, linkname="top/a")],
+                 "a hard link", id="a hard link"),
+    pytest.param([member("top/../outside", content=b"x")], "not under top/", id="a path with .."),
+    pytest.param([member("/etc/passwd", content=b"x")], "not under top/", id="an absolute path"),
+    pytest.param([member("elsewhere/file", content=b"x")], "not under top/", id="another top folder"),
+    pytest.param([member("top/a", content=b"a"), member("top/a", content=b"b")], "twice",
+                 id="a member twice"),
+    pytest.param([member("top/big", content=b"x" * 2000)], "more than 1000 bytes",
+                 id="more than the bound"),
+])
+def test_unpacking_refuses_what_no_source_archive_holds(release_files, work_dir, monkeypatch,
+                                                        members, said, request):
+    monkeypatch.setattr(release_files, "UNPACKED_LIMIT", 1000)
+    name = request.node.callspec.id
+    path = os.path.join(work_dir, name + ".tar.gz")
+    archive(path, members)
+    with pytest.raises(release_files.Refused) as refused:
+        release_files.unpack(path, "the archive", os.path.join(work_dir, name), "top")
+    assert refused.value.name == "the archive" and said in refused.value.why
+
+
+# SHA256SUMS as it may and may not be: its text, and what the refusal
+# says (None: it is taken).
+SUMS = "".join(f"{'0' * 64}  {name}\n" for name in [
+    "plane-1.0.0.tar.gz", "plane-1.0.0.tar.gz.asc", "plane-1.0.0-linux-arm64.tar.gz",
+    "plane-1.0.0-win32.zip", "point.exe.sig", "plane-1.0.0.buildinfo"])
+
+
+@pytest.mark.parametrize("text, said", [
+    pytest.param(SUMS, None, id="a release's"),
+    pytest.param(SUMS.rstrip("\n"), None, id="without a last line end"),
+    pytest.param(SUMS + "0" * 64 + "  ../secret", "no file of a release", id="a path, last"),
+    pytest.param(SUMS.replace("point.exe.sig", "point.exe.sig\r"), "no file of a release",
+                 id="a carriage return"),
+    pytest.param(SUMS.replace("plane-1.0.0.buildinfo", "plane-1.0.1.buildinfo"), "more than one version",
+                 id="two versions"),
+    pytest.param(SUMS.replace(f"{'0' * 64}  point.exe.sig\n", ""), "lists no signature",
+                 id="a file missing"),
+    pytest.param(SUMS + SUMS.splitlines(True)[0], "a second source", id="a file twice"),
+])
+def test_sha256sums_is_read_by_its_grammar(release_files, text, said):
+    if said is None:
+        assert len(release_files.sums(text.encode())) == 6
+    else:
+        with pytest.raises(release_files.Refused) as refused:
+            release_files.sums(text.encode())
+        assert said in refused.value.why
+
+
+def test_a_link_in_the_release_folder_is_not_followed(release_files, work_dir):
+    folder = os.path.join(work_dir, "linked")
+    os.makedirs(folder)
+    os.symlink("/etc/hostname", os.path.join(folder, "SHA256SUMS"))
+    os.symlink("/dev/zero", os.path.join(folder, "SHA256SUMS.asc"))
+    for name in ("SHA256SUMS", "SHA256SUMS.asc"):
+        with pytest.raises(release_files.Refused):
+            release_files.read_plain(folder, name)
+
+
+RECORD = """Format: 1.0
+Source: plane
+Version: 1.0.0
+Git-Commit: {commit}
+Checksums-Sha256:
+ {digest} 5 plane-1.0.0.tar.gz
+Build-Origin: Debian
+Build-Release: trixie
+Build-Architecture: amd64
+Installed-Build-Depends:
+ g++-14 (= 14.2.0-19),
+ libc6-dev:i386 (= 2.41-12+deb13u1),
+ osslsigncode (= 2.9-1)
+Environment:
+ SOURCE_DATE_EPOCH="1798777735"
+""".format(commit="a" * 40, digest="f" * 64)
+
+
+# A build record as it may and may not be: the change to the one
+# buildinfo.py writes, and what the refusal names (None: it is taken).
+@pytest.mark.parametrize("old, new, said", [
+    pytest.param("", "", None, id="as written"),
+    pytest.param("Build-Release: trixie", "Build-Release: ../../victim", "Build-Release",
+                 id="a release name that is a path"),
+    pytest.param(" g++-14 (", " -oAPT::X=y (", "Installed-Build-Depends", id="an option as a package"),
+    pytest.param("(= 2.9-1)", "(= 2.9-1; rm -rf /)", "Installed-Build-Depends",
+                 id="a version with a command"),
+    pytest.param("5 plane-1.0.0.tar.gz", "5 ../plane-1.0.0.tar.gz", "Checksums-Sha256",
+                 id="a file name that is a path"),
+    pytest.param("Source: plane\n", "Source: plane\nSource: plane\n", "a second time",
+                 id="a field twice"),
+    pytest.param("Format: 1.0\n", "", "has no Format", id="a field missing"),
+    pytest.param("Environment:", "Shell: rm -rf /\nEnvironment:", "no field", id="a field of no record"),
+])
+def test_a_build_record_is_read_by_its_grammar(source_dir, work_dir, old, new, said):
+    path = os.path.join(work_dir, "plane-1.0.0.buildinfo")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(RECORD.replace(old, new) if old else RECORD)
+    result = subprocess.run([sys.executable, os.path.join(source_dir, "tools", "buildinfo.py"),
+                             "pins", path], capture_output=True, text=True, check=False)
+    if said is None:
+        assert result.returncode == 0, result.stderr
+        assert result.stdout.splitlines() == [
+            "g++-14=14.2.0-19", "libc6-dev:i386=2.41-12+deb13u1", "osslsigncode=2.9-1"]
+    else:
+        assert result.returncode != 0 and result.stdout == ""
+        assert result.stderr.startswith("FAIL plane-1.0.0.buildinfo:") and said in result.stderr, \
+            result.stderr
+
+
+STUBS = {
+    # A user who is not root, whose sudo asks for a password and refuses.
+    "id": 'echo 1000',
+    "sudo": 'echo "sudo: a password is required" >&2; exit 1',
+    "dpkg-query": 'exit 1',
+    "dpkg": 'echo amd64',
+    "apt-get": 'echo "apt-get ran" >&2; exit 0',
+}
+
+
+def test_install_deps_says_what_to_run_as_root_when_sudo_refuses(source_dir, work_dir):
+    stubs = os.path.join(work_dir, "stubs")
+    os.makedirs(stubs)
+    for name, body in STUBS.items():
+        path = os.path.join(stubs, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(f"#!/bin/sh\n{body}\n")
+        os.chmod(path, 0o755)
+    # At a terminal, where sudo may ask for a password.
+    terminal, other = pty.openpty()
+    try:
+        result = subprocess.run([os.path.join(source_dir, "tools", "install-deps.sh"), "program"],
+                                stdin=other, capture_output=True, text=True, check=False,
+                                env=dict(os.environ, PATH=f"{stubs}:{os.environ['PATH']}"),
+                                timeout=60)
+    finally:
+        os.close(terminal)
+        os.close(other)
+    assert result.returncode == 1
+    assert "apt-get ran" not in result.stderr
+    assert ("install-deps: as root, run: apt-get update && apt-get install -y "
+            "--no-install-recommends cmake ninja-build g++") in result.stderr, result.stderr
