@@ -99,6 +99,18 @@ def rows(cases):
     return [pytest.param(case, id=case.name) for case in cases]
 
 
+# What the program writes, as its users see it: the one place the prompts'
+# bytes are written out. Every other test takes them from the program's
+# header, which this holds to the same bytes.
+@pytest.mark.parametrize("given", [
+    pytest.param(b"3 4\n", id="two numbers"),
+    pytest.param(b"abc\n", id="no number"),
+])
+def test_the_program_writes_x_colon_space_then_y_colon_space(program, given):
+    assert feed(program, given) == (b"X: Y: ", b"", 0)
+    assert (FIRST, SECOND) == (b"X: ", b"Y: "), "the header's prompts are not the program's"
+
+
 # Input written at once and then closed, as a script feeds it.
 @pytest.mark.parametrize("case", rows(dialogue.cases()))
 def test_table_input_gives_exactly_the_prompts(program, case):

@@ -22,3 +22,16 @@ function(plane_debian_architectures names triplets)
   set(${names} ${found_names} PARENT_SCOPE)
   set(${triplets} ${found_triplets} PARENT_SCOPE)
 endfunction()
+
+# plane_qemu_cpu(<result> <triplet>): the processor that qemu-user is to
+# emulate for the architecture of the GNU triplet, its qemu-cpu= tag;
+# empty for qemu's default.
+function(plane_qemu_cpu result triplet)
+  file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/debian-architectures.txt lines
+    REGEX "^[a-z0-9]+ ${triplet}( |$)")
+  set(cpu)
+  if(lines MATCHES " qemu-cpu=([^ ]+)")
+    set(cpu ${CMAKE_MATCH_1})
+  endif()
+  set(${result} ${cpu} PARENT_SCOPE)
+endfunction()

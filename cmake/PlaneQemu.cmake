@@ -2,8 +2,11 @@
 # built for the GNU triplet TRIPLET (aarch64-linux-gnu, arm-linux-gnueabihf,
 # ...) under qemu-user, in RESULT, or RESULT-NOTFOUND if there is no
 # qemu-user for it. The target's C library and loader come from Debian's
-# cross packages, /usr/TRIPLET, or else from where multiarch puts them.
+# cross packages, /usr/TRIPLET, or else from where multiarch puts them; the
+# processor it emulates is qemu's default unless
+# cmake/debian-architectures.txt names another.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/PlaneArchitectures.cmake)
 
 function(plane_qemu_emulator result triplet)
   string(REGEX MATCH "^[^-]+" cpu "${triplet}")
@@ -19,7 +22,12 @@ function(plane_qemu_emulator result triplet)
   find_program(PLANE_QEMU_${qemu_cpu} NAMES qemu-${qemu_cpu} qemu-${qemu_cpu}-static
     DOC "qemu-user, which runs ${qemu_cpu} programs")
   if(PLANE_QEMU_${qemu_cpu})
-    set(${result} ${PLANE_QEMU_${qemu_cpu}} -L /usr/${triplet} PARENT_SCOPE)
+    plane_qemu_cpu(processor ${triplet})
+    set(processor_option)
+    if(processor)
+      set(processor_option -cpu ${processor})
+    endif()
+    set(${result} ${PLANE_QEMU_${qemu_cpu}} ${processor_option} -L /usr/${triplet} PARENT_SCOPE)
   else()
     set(${result} ${result}-NOTFOUND PARENT_SCOPE)
   endif()

@@ -1,6 +1,6 @@
 // A point in the Cartesian plane, held as two single-precision coordinates,
 // the classification of where it lies, and of a batch of points at once.
-// Needs C++14 or later.
+// Needs C++14 or later, and a compiler with __builtin_bit_cast.
 #ifndef PLANE_GEOMETRY_POINT_HPP_
 #define PLANE_GEOMETRY_POINT_HPP_
 
@@ -22,9 +22,9 @@
 #define PLANE_NODISCARD
 #endif
 
-// A float's bits, read in a constant expression too: GCC 11, Clang 9 and
-// MSVC 19.28 on. Without them, quadrant compares with 0 in floating point,
-// which fast-math and flush-to-zero modes change.
+// quadrant reads a float's bits, in a constant expression too, with
+// __builtin_bit_cast: GCC 11, Clang 9, MSVC 19.28 (Visual Studio 2019
+// 16.8) and later have it, as every compiler of Debian 12 and 13 does.
 #if defined(__has_builtin)
 #if __has_builtin(__builtin_bit_cast)
 #define PLANE_HAS_BUILTIN_BIT_CAST 1  // NOLINT(cppcoreguidelines-macro-usage)
@@ -32,13 +32,15 @@
 #elif defined(_MSC_VER) && _MSC_VER >= 1928
 #define PLANE_HAS_BUILTIN_BIT_CAST 1  // NOLINT(cppcoreguidelines-macro-usage)
 #endif
+#if !defined(PLANE_HAS_BUILTIN_BIT_CAST)
+#error "geometry/point.hpp needs __builtin_bit_cast: GCC 11, Clang 9, MSVC 19.28 or later"
+#endif
 
 // GCC's and Clang's vectors, as wide as the integer vector instructions that
 // the target is compiled for: SSE2, AVX2 or AVX-512 on x86, NEON on
 // AArch64. Elsewhere quadrants is a loop over quadrant, which the compiler
 // vectorizes where it can.
-#if defined(PLANE_HAS_BUILTIN_BIT_CAST) && (defined(__GNUC__) || defined(__clang__)) && \
-    defined(__has_builtin)
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__has_builtin)
 #if __has_builtin(__builtin_shufflevector)
 #if defined(__AVX512F__)
 #define PLANE_VECTOR_POINTS 16  // NOLINT(cppcoreguidelines-macro-usage)
@@ -53,17 +55,9 @@
 #endif
 #endif
 
-#if !defined(PLANE_HAS_BUILTIN_BIT_CAST) && (defined(__GNUC__) || defined(__clang__))
-// The comparisons with 0 are exact on purpose. clang-cl is Clang without
-// __GNUC__, and takes GCC's pragmas.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wfloat-equal"
-#endif
-
 namespace plane {
 namespace detail {
 
-#if defined(PLANE_HAS_BUILTIN_BIT_CAST)
 static_assert(sizeof(unsigned int) == sizeof(float) && sizeof(int) == sizeof(float),
               "a float's bits are read as an unsigned int");
 
@@ -88,7 +82,6 @@ constexpr int quadrant_of_bits(unsigned int x, unsigned int y) noexcept {
   const int origin_or_axis = (x_magnitude | y_magnitude) == 0U ? 0 : 5;
   return in_no_quadrant != 0 ? origin_or_axis : from_the_signs + 1;
 }
-#endif
 
 }  // namespace detail
 
@@ -111,20 +104,8 @@ struct Point {
   // compiler flag (fast-math too) and floating-point mode (flush-to-zero
   // too), and no input raises a floating-point exception.
   PLANE_NODISCARD constexpr int quadrant() const noexcept {
-#if defined(PLANE_HAS_BUILTIN_BIT_CAST)
     return detail::quadrant_of_bits(__builtin_bit_cast(unsigned int, x),
                                     __builtin_bit_cast(unsigned int, y));
-#else
-    // == is a quiet comparison; < and > only follow a test that rules NaN
-    // out. Under fast-math a NaN may give any code, and under flush-to-zero
-    // a subnormal may count as 0.
-    if (x == 0.0F || y == 0.0F || x != x || y != y) {
-      return x == 0.0F && y == 0.0F ? 0 : 5;
-    }
-    const int x_negative = x < 0.0F ? 1 : 0;
-    const int y_negative = y < 0.0F ? 1 : 0;
-    return 1 + (x_negative ^ y_negative) + 2 * y_negative;
-#endif
   }
 };
 
@@ -258,10 +239,6 @@ inline int* quadrants(const Point* first, const Point* last, int* out) noexcept 
 }
 
 }  // namespace plane
-
-#if !defined(PLANE_HAS_BUILTIN_BIT_CAST) && (defined(__GNUC__) || defined(__clang__))
-#pragma GCC diagnostic pop
-#endif
 
 #undef PLANE_VECTOR_POINTS
 #undef PLANE_HAS_BUILTIN_BIT_CAST

@@ -102,6 +102,13 @@ void time_batch(benchmark::State& state, std::size_t batch_size, int* codes, Run
   count_points(state, batch_size);
 }
 
+// Whether a kernel gave other codes than quadrant's: then the run fails,
+// not just that benchmark.
+bool& some_codes_differ() {
+  static bool differ = false;
+  return differ;
+}
+
 // Runs a batch function (points, codes, count), quadrants or a hand-written
 // kernel, over the batch, once its codes are checked against quadrant's.
 template <typename Kernel>
@@ -113,6 +120,7 @@ void kernel_batch(benchmark::State& state, Kernel kernel) {
                  [](const Point& p) { return p.quadrant(); });
   kernel(points.data(), codes.data(), points.size());
   if (codes != expected) {
+    some_codes_differ() = true;
     state.SkipWithError("the batch's codes differ from quadrant's");
     return;
   }
@@ -196,4 +204,13 @@ BENCHMARK(BM_HandWrittenNeon)->Apply(batch_sizes);
 }  // namespace
 }  // namespace plane
 
-BENCHMARK_MAIN();
+// BENCHMARK_MAIN's, but failing when a kernel's codes were wrong.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return plane::some_codes_differ() ? 1 : 0;
+}

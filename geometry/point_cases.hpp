@@ -1,6 +1,7 @@
 // The position table that the tests of quadrant() share: points of every
-// kind of float and the code each must get. Plain C++14, for the tests that
-// build it as other projects build the header, under any flags.
+// kind of float and the code each must get. C++14 with __builtin_bit_cast, as
+// the header itself needs, for the tests that build it as other projects
+// build the header, under any flags.
 #pragma once
 
 #include <array>

@@ -193,16 +193,23 @@ void check(const char* mode, const std::vector<Pair>& pairs) {
   }
 }
 
-// Whether the sticky flags can be seen here at all: 0/0 must raise
-// FE_INVALID.
-bool flags_are_seen() {
+// Why the sticky flags cannot be read here, or nullptr when they can: 0/0
+// must raise FE_INVALID, and clearing the flags must then clear it.
+const char* why_flags_cannot_be_read() {
   std::feclearexcept(FE_ALL_EXCEPT);
   volatile float zero = 0.0F;
   volatile float quotient = zero / zero;
   static_cast<void>(quotient);
-  const bool seen = std::fetestexcept(FE_INVALID) != 0;
+  if (std::fetestexcept(FE_INVALID) == 0) {
+    return "0/0 raised no FE_INVALID: the flags cannot be read here";
+  }
   std::feclearexcept(FE_ALL_EXCEPT);
-  return seen;
+  if (std::fetestexcept(FE_ALL_EXCEPT) != 0) {
+    return "the flags stay raised once cleared: this processor, or the emulator's model of it, "
+           "ignores writes to the floating-point status, so no pass can tell what classifying "
+           "raises (qemu names the processor to emulate in cmake/debian-architectures.txt)";
+  }
+  return nullptr;
 }
 
 // Turns flush-to-zero (and denormals-are-zero on x86) on: the name of the
@@ -238,8 +245,8 @@ static_assert(plane::Point{-0.0F, 0.0F}.quadrant() == 0, "-0 is 0");
 }  // namespace
 
 int main() {
-  if (!flags_are_seen()) {
-    std::cout << "0/0 raised no FE_INVALID: the flags cannot be read here\n";
+  if (const char* why = why_flags_cannot_be_read()) {
+    std::cout << why << "\n";
     return 1;
   }
   const std::vector<Pair> pairs = sample();

@@ -3,8 +3,8 @@
 // set allows, beside which the benchmark and point_mca.py weigh the
 // compilers' code. Each reads the coordinates' bits with integer
 // operations only; the points after the last whole vector are left to
-// quadrant. Each gives the table's codes; the benchmark checks that before
-// it times one.
+// quadrant. Each gives the table's codes; the benchmark checks them against
+// quadrant's before it times one, and fails when they differ.
 #ifndef PLANE_GEOMETRY_POINT_HAND_KERNELS_HPP_
 #define PLANE_GEOMETRY_POINT_HAND_KERNELS_HPP_
 

@@ -3,7 +3,10 @@
 compiler and standard library at hand, at the compiler's own standard and
 at every standard from C++14 on, with strict warnings as errors, at two
 optimisation levels and under fast-math; runs what it builds for this
-machine. Below C++14 the first error must say which standard is needed.
+machine. Below C++14 the first error must say which standard is needed,
+and without __builtin_bit_cast (a compiler older than GCC 11 or Clang 9,
+as a build that takes __has_builtin away makes it look) which compilers
+are.
 Builds the header alone with clang-cl, MSVC's dialect, at /W4 /WX. Builds
 and runs point_trap_test.cpp, with the invalid-operation trap on, with each
 compiler where it honours traps, at each vector width this machine runs.
@@ -96,37 +99,41 @@ def emulators(config):
 
 def rows(cross):
     """Yields (name, command, flags, source, runs, must_fail, emulator) for
-    every build to try; source is "user", "trap", "codes" or "header";
-    emulator is None for this machine's programs."""
+    every build to try; source is "user", "trap", "codes", "header" or
+    "no-bit-cast"; must_fail is the text the first error must hold, None
+    for a build that must succeed; emulator is None for this machine's
+    programs."""
     for name, command, newest, native in COMPILERS:
         standards = [None, "c++14", "c++17", "c++20", newest]
         for standard, level in itertools.product(standards, OPTIMISATIONS):
             flags = ([f"-std={standard}"] if standard else []) + [level]
-            yield name, command, flags + WARNINGS, "user", native, False, None
+            yield name, command, flags + WARNINGS, "user", native, None, None
         if native:
             for flags in FAST_MATH:
-                yield name, command, flags + WARNINGS, "user", True, False, None
-        yield name, command, ["-std=c++11"], "user", False, True, None
+                yield name, command, flags + WARNINGS, "user", True, None, None
+        yield name, command, ["-std=c++11"], "user", False, "needs C++14", None
+        yield (name, command, ["-std=c++14"], "no-bit-cast", False,
+               "needs __builtin_bit_cast: GCC 11, Clang 9, MSVC 19.28", None)
     for standard in CL_STANDARDS:
         yield ("clang-cl", CLANG_CL, ["/W4", "/WX", "-Wfloat-equal", f"/std:{standard}"], "header",
-               False, False, None)
+               False, None, None)
     available = cpu_flags()
     for (name, command), level, (width, needs) in itertools.product(TRAPPING, ["-O0", "-O2", "-O3"], WIDTHS):
         # Unoptimised code has no vectors to widen.
         if (needs is None or needs in available) and not (level == "-O0" and width):
             flags = [level] + ([width] if width else [])
-            yield name, command, flags, "trap", True, False, None
+            yield name, command, flags, "trap", True, None, None
     for name in FAST_MATH_PARTS:
         for (width, needs), level in itertools.product(WIDTHS, CODES_LEVELS):
             if needs is None or needs in available:
-                yield name, [name], level + ([width] if width else []), "codes", True, False, None
+                yield name, [name], level + ([width] if width else []), "codes", True, None, None
         for part in FAST_MATH_PARTS[name]:
-            yield name, [name], ["-O3"] + part.split(), "codes", True, False, None
+            yield name, [name], ["-O3"] + part.split(), "codes", True, None, None
     for triplet, emulator in cross.items():
         for variant, level in itertools.product(ARCH_VARIANTS.get(triplet, [[]]), CODES_LEVELS):
             for name, command in [(f"{triplet}-g++", [f"{triplet}-g++"]),
                                   (f"clang++ --target={triplet}", ["clang++", f"--target={triplet}"])]:
-                yield name, command, level + variant + ["-static"], "codes", True, False, emulator
+                yield name, command, level + variant + ["-static"], "codes", True, None, emulator
 
 
 def build_and_run(index, row, sources, include_dir, work_dir):
@@ -153,7 +160,7 @@ def build_and_run(index, row, sources, include_dir, work_dir):
     result = subprocess.run(command + flags + arguments, capture_output=True, text=True, check=False)
     if must_fail:
         errors = [line for line in result.stderr.splitlines() if "error" in line]
-        if result.returncode != 0 and errors and "needs C++14" in errors[0]:
+        if result.returncode != 0 and errors and must_fail in errors[0]:
             return True, f"{label(row)}: {errors[0].split('error: ')[-1]}"
         first = errors[0] if errors else "no error"
         return False, f"{label(row)}: the first error is not the header's own: {first}"
@@ -201,8 +208,12 @@ def built(source_dir, work_dir):
                       "  return plane::quadrants(p, p + n, out);\n"
                       "}\n",
                       encoding="utf-8")
+    # The header as a compiler without __builtin_bit_cast sees it.
+    no_bit_cast = work / "no_bit_cast.cpp"
+    no_bit_cast.write_text("#undef __has_builtin\n#include <geometry/point.hpp>\n", encoding="utf-8")
     sources = {"user": here / "point_user.cpp", "trap": here / "point_trap_test.cpp",
-               "codes": here / "point_codes_test.cpp", "header": header}
+               "codes": here / "point_codes_test.cpp", "header": header,
+               "no-bit-cast": no_bit_cast}
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
         return list(pool.map(
             lambda item: build_and_run(item[0], item[1], sources, pathlib.Path(source_dir), work),

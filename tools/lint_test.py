@@ -22,6 +22,9 @@ def test_the_shell_lint_reads_sourced_files(source_dir, work_dir, body, passes):
     tree = os.path.join(work_dir, "clean" if passes else "faulty")
     os.makedirs(os.path.join(tree, "tools", "lib"))
     shutil.copy(os.path.join(source_dir, "tools", "lint.sh"), os.path.join(tree, "tools"))
+    # The tree's shellcheck settings, which a build folder outside the tree
+    # would not find.
+    shutil.copy(os.path.join(source_dir, ".shellcheckrc"), tree)
     files = {"tools/greet.sh": CLEAN_SCRIPT, "tools/lib/sourced.sh": SOURCED.replace("{body}", body)}
     for name, text in files.items():
         with open(os.path.join(tree, name), "w", encoding="utf-8") as f:
