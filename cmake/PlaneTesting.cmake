@@ -1,6 +1,7 @@
-# Test helpers. Natively each GoogleTest case is its own CTest test; under an
-# emulator (wine, qemu-user) each test program is one test, and under wine
-# all of them share one prepared wine prefix and one running wineserver.
+# Test helpers, and plane_add_test, the one way the tree registers a test.
+# Natively each GoogleTest case is its own CTest test; under an emulator
+# (wine, qemu-user) each test program is one test, and under wine all of
+# them share one prepared wine prefix and one running wineserver.
 
 # A cross build that names no emulator, such as Debian's cross build of
 # the packages, runs Linux programs under qemu-user; without qemu-user it
@@ -50,36 +51,6 @@ if(PLANE_VALGRIND_TESTS)
   find_program(PLANE_VALGRIND valgrind REQUIRED)
 endif()
 
-# The Windows build's programs run under wine, in a prefix of the build's
-# own with a session started for the tests; wine-session.sh gives wine
-# its environment.
-set(PLANE_WINE_PREFIX)
-if(WIN32 AND CMAKE_CROSSCOMPILING)
-  if(NOT PLANE_WINE)
-    message(FATAL_ERROR "The Windows tests run under wine, and there is none: "
-      "tools/install-deps.sh installs it")
-  endif()
-  set(PLANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
-  set(session ${PROJECT_SOURCE_DIR}/windows/wine-session.sh)
-  add_test(NAME wine_session_start COMMAND ${session} start ${PLANE_WINE_PREFIX})
-  add_test(NAME wine_session_stop COMMAND ${session} stop ${PLANE_WINE_PREFIX})
-  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
-  # What needs wine without the session's server comes after it.
-  set_tests_properties(wine_session_stop PROPERTIES
-    FIXTURES_CLEANUP wine FIXTURES_SETUP wine_stopped)
-  # A second session, on a prefix that presents itself as Windows XP, made
-  # from the first one's.
-  add_test(NAME wine_winxp_session_start COMMAND ${session} start ${PLANE_WINE_PREFIX} winxp)
-  add_test(NAME wine_winxp_session_stop COMMAND ${session} stop ${PLANE_WINE_PREFIX} winxp)
-  set_tests_properties(wine_winxp_session_start PROPERTIES
-    FIXTURES_SETUP wine_winxp DEPENDS wine_session_start
-    PASS_REGULAR_EXPRESSION "Windows 5\\.1\\.")
-  set_tests_properties(wine_winxp_session_stop PROPERTIES FIXTURES_CLEANUP wine_winxp)
-  # What each test program is run with, unless a test names a Windows
-  # version.
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${session} exec ${PLANE_WINE_PREFIX})
-endif()
-
 # The driver option that names the command running the test programs, in
 # `result` (nothing natively): under wine, with a Windows version (winxp),
 # in the prefix that presents itself as that Windows.
@@ -109,53 +80,106 @@ function(plane_use_emulator name)
   endif()
 endfunction()
 
-# Registers the GoogleTest program `target`.
-function(plane_add_gtest target)
-  if(CMAKE_CROSSCOMPILING)
-    add_test(NAME ${target} COMMAND ${target})
-    plane_use_emulator(${target})
+# plane_add_test(<name> <kind> ...): registers a test, every test of the
+# tree being registered here, of one of these kinds:
+#   GTEST <target>: a GoogleTest program; natively each of its cases is a
+#     test of its own, named by the case; under an emulator the program is
+#     the test <name>.
+#   PROGRAM <target> [ARGS <argument>...]: a program of the build, run
+#     under the emulator where there is one.
+#   PYTEST <script> [PROGRAM <target>] [EMULATED] [WINDOWS <version>]
+#     [ARGS <argument>...]: the pytest driver <script>, the harness's
+#     options (conftest.py) among its arguments; with PROGRAM, of that
+#     program, run under the emulator; with EMULATED, the driver runs the
+#     build's programs under the emulator itself; WINDOWS picks the wine
+#     session of that Windows version (winxp).
+#   COMMAND <command> [<argument>...]: a command run on the host.
+function(plane_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "EMULATED" "GTEST;PROGRAM;PYTEST;WINDOWS" "ARGS;COMMAND")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "plane_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(arg_GTEST)
+    if(CMAKE_CROSSCOMPILING)
+      add_test(NAME ${name} COMMAND ${arg_GTEST})
+      plane_use_emulator(${name})
+    else()
+      gtest_discover_tests(${arg_GTEST} DISCOVERY_MODE PRE_TEST)
+    endif()
+  elseif(arg_PYTEST)
+    set(options)
+    if(arg_PROGRAM)
+      set(target linux)
+      if(WIN32)
+        set(target windows)
+      endif()
+      list(APPEND options --program=$<TARGET_FILE:${arg_PROGRAM}> --target=${target})
+    endif()
+    if(arg_PROGRAM OR arg_EMULATED)
+      plane_emulator_option(emulator ${arg_WINDOWS})
+      list(APPEND options ${emulator})
+    endif()
+    add_test(NAME ${name}
+      COMMAND ${PLANE_PYTHON} -m pytest -c ${PROJECT_SOURCE_DIR}/pytest.ini
+        --rootdir=${PROJECT_SOURCE_DIR} ${arg_PYTEST} ${options} ${arg_ARGS})
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+    if(arg_PROGRAM OR arg_EMULATED)
+      plane_use_emulator(${name} ${arg_WINDOWS})
+    endif()
+  elseif(arg_PROGRAM)
+    add_test(NAME ${name} COMMAND ${arg_PROGRAM} ${arg_ARGS})
+    plane_use_emulator(${name})
+  elseif(arg_COMMAND)
+    add_test(NAME ${name} COMMAND ${arg_COMMAND})
   else()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+    message(FATAL_ERROR "plane_add_test(${name}): no GTEST, PROGRAM, PYTEST or COMMAND")
   endif()
 endfunction()
 
-# Registers the pytest driver `script` as the test `name`, with the
-# arguments after it (the harness's options are in conftest.py).
-function(plane_add_pytest name script)
-  add_test(NAME ${name}
-    COMMAND ${PLANE_PYTHON} -m pytest -c ${PROJECT_SOURCE_DIR}/pytest.ini
-      --rootdir=${PROJECT_SOURCE_DIR} ${script} ${ARGN})
-  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
-endfunction()
-
-# Registers a test that runs `program` through the pytest driver `script`,
-# on the host, with the program under the emulator if there is one; a
-# Windows version after them picks the emulator's session.
-function(plane_add_process_test name script program)
-  set(target linux)
-  if(WIN32)
-    set(target windows)
+# The Windows build's programs run under wine, in a prefix of the build's
+# own with a session started for the tests; wine-session.sh gives wine
+# its environment.
+set(PLANE_WINE_PREFIX)
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  if(NOT PLANE_WINE)
+    message(FATAL_ERROR "The Windows tests run under wine, and there is none: "
+      "tools/install-deps.sh installs it")
   endif()
-  plane_emulator_option(emulator ${ARGN})
-  plane_add_pytest(${name} ${script} --program=$<TARGET_FILE:${program}> --target=${target}
-    ${emulator})
-  plane_use_emulator(${name} ${ARGN})
-endfunction()
+  set(PLANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
+  set(session ${PROJECT_SOURCE_DIR}/windows/wine-session.sh)
+  plane_add_test(wine_session_start COMMAND ${session} start ${PLANE_WINE_PREFIX})
+  plane_add_test(wine_session_stop COMMAND ${session} stop ${PLANE_WINE_PREFIX})
+  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
+  # What needs wine without the session's server comes after it.
+  set_tests_properties(wine_session_stop PROPERTIES
+    FIXTURES_CLEANUP wine FIXTURES_SETUP wine_stopped)
+  # A second session, on a prefix that presents itself as Windows XP, made
+  # from the first one's.
+  plane_add_test(wine_winxp_session_start COMMAND ${session} start ${PLANE_WINE_PREFIX} winxp)
+  plane_add_test(wine_winxp_session_stop COMMAND ${session} stop ${PLANE_WINE_PREFIX} winxp)
+  set_tests_properties(wine_winxp_session_start PROPERTIES
+    FIXTURES_SETUP wine_winxp DEPENDS wine_session_start
+    PASS_REGULAR_EXPRESSION "Windows 5\\.1\\.")
+  set_tests_properties(wine_winxp_session_stop PROPERTIES FIXTURES_CLEANUP wine_winxp)
+  # What each test program is run with, unless a test names a Windows
+  # version.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${session} exec ${PLANE_WINE_PREFIX})
+endif()
 
 # The tree's own checks: its format, its lint, and the tools of its test
 # run.
 if(PLANE_LINT_TESTS)
   foreach(mode format tidy links shell python map)
-    add_test(NAME lint_${mode}
+    plane_add_test(lint_${mode}
       COMMAND ${PROJECT_SOURCE_DIR}/tools/lint.sh ${mode} ${PROJECT_BINARY_DIR})
   endforeach()
   set_tests_properties(lint_python PROPERTIES ENVIRONMENT PYTHON=${PLANE_PYTHON})
-  plane_add_pytest(check_steps ${PROJECT_SOURCE_DIR}/tools/steps_test.py
+  plane_add_test(check_steps PYTEST ${PROJECT_SOURCE_DIR}/tools/steps_test.py ARGS
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/steps_test)
-  plane_add_pytest(shell_lint ${PROJECT_SOURCE_DIR}/tools/lint_test.py
+  plane_add_test(shell_lint_reads_sourced_files PYTEST ${PROJECT_SOURCE_DIR}/tools/lint_test.py ARGS
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/lint_test)
-  plane_add_pytest(debian_root_removal ${PROJECT_SOURCE_DIR}/tools/debian_root_test.py
+  plane_add_test(debian_root_removal PYTEST ${PROJECT_SOURCE_DIR}/tools/debian_root_test.py ARGS
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/debian_root_test)
-  plane_add_pytest(release_tool_inputs ${PROJECT_SOURCE_DIR}/tools/release_files_test.py
+  plane_add_test(release_tool_inputs PYTEST ${PROJECT_SOURCE_DIR}/tools/release_files_test.py ARGS
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/release_files_test)
 endif()
