@@ -26,6 +26,8 @@ option(PLANE_BUILD_BENCHMARKS "Build the benchmarks (needs Google Benchmark)" OF
 if(CMAKE_CROSSCOMPILING)
   set(PLANE_BUILD_BENCHMARKS OFF)
 endif()
+option(PLANE_MODULE
+  "Build and install the C++20 module plane, plane::module (needs CMake 3.28 and Ninja)" OFF)
 option(PLANE_STATIC_PROGRAM
   "Link the program statically and hardened, as a static PIE where the target has one" OFF)
 

@@ -66,17 +66,23 @@ static_assert(sizeof(unsigned int) == sizeof(float) && sizeof(int) == sizeof(flo
 // shifted out of the sign is 0 for either zero, 2 to 0xFF000000 from the
 // smallest subnormal to infinity, and above that for a NaN; offset by
 // kToSigned, that range is the ints from INT_MIN to kLastInQuadrant, so one
-// signed comparison tells a coordinate that lies off every quadrant.
-constexpr unsigned int kToSigned = 0x7FFFFFFEU;
-constexpr int kLastInQuadrant = 0x7EFFFFFE;
+// signed comparison tells a coordinate that lies off every quadrant. Class
+// members, not constants of the namespace, so that they have the linkage
+// of the functions that read them: a module may export those functions
+// with the header included in its purview.
+struct Offsets {
+  static constexpr unsigned int kToSigned = 0x7FFFFFFEU;
+  static constexpr int kLastInQuadrant = 0x7EFFFFFE;
+};
 
 // The position code of the point whose coordinates have the bits x and y.
 constexpr int quadrant_of_bits(unsigned int x, unsigned int y) noexcept {
   const unsigned int x_magnitude = x << 1U;
   const unsigned int y_magnitude = y << 1U;
-  const int in_no_quadrant =
-      static_cast<int>(static_cast<int>(x_magnitude + kToSigned) > kLastInQuadrant) |
-      static_cast<int>(static_cast<int>(y_magnitude + kToSigned) > kLastInQuadrant);
+  const int in_no_quadrant = static_cast<int>(static_cast<int>(x_magnitude + Offsets::kToSigned) >
+                                              Offsets::kLastInQuadrant) |
+                             static_cast<int>(static_cast<int>(y_magnitude + Offsets::kToSigned) >
+                                              Offsets::kLastInQuadrant);
   // 1 + (x's sign ^ 3 * y's sign): 1 to 4, with the sign as 0 or 1.
   const int from_the_signs = ((static_cast<int>(y) >> 31) & 3) ^ static_cast<int>(x >> 31U);
   const int origin_or_axis = (x_magnitude | y_magnitude) == 0U ? 0 : 5;
@@ -140,19 +146,21 @@ inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
                                             __builtin_bit_cast(uint32x4_t, origin_or_axis),
                                             __builtin_bit_cast(uint32x4_t, from_the_signs)));
 #else
-  const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + kToSigned);
-  const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + kToSigned);
+  const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + Offsets::kToSigned);
+  const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + Offsets::kToSigned);
   const Ints signs = ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U);
 #if defined(__AVX512F__)
   // The tests are mask registers, and the select a masked add.
   const Ints greater = x_offset > y_offset ? x_offset : y_offset;
   const Ints origin_or_axis = ((x_magnitude | y_magnitude) != 0U) & 5;
-  return greater <= kLastInQuadrant ? signs + 1 : origin_or_axis;
+  return greater <= Offsets::kLastInQuadrant ? signs + 1 : origin_or_axis;
 #else
 #if defined(__SSE4_1__)
-  const Ints in_no_quadrant = (x_offset > y_offset ? x_offset : y_offset) > kLastInQuadrant;
+  const Ints in_no_quadrant =
+      (x_offset > y_offset ? x_offset : y_offset) > Offsets::kLastInQuadrant;
 #else
-  const Ints in_no_quadrant = (x_offset > kLastInQuadrant) | (y_offset > kLastInQuadrant);
+  const Ints in_no_quadrant =
+      (x_offset > Offsets::kLastInQuadrant) | (y_offset > Offsets::kLastInQuadrant);
 #endif
   // The least byte of signs + 1 and 5 in a quadrant, of -1 and 0 or 5 off
   // them.

@@ -35,7 +35,7 @@ set(include_dirs ${cflags})
 list(FILTER include_dirs INCLUDE REGEX "^-I")
 list(TRANSFORM include_dirs REPLACE "^-I" "")
 file(REAL_PATH "${include_dirs}" include_dir)
-if(NOT include_dir STREQUAL "${prefix}/include")
+if(NOT include_dir STREQUAL "${prefix}/include/plane")
   message(FATAL_ERROR "pkg-config gives the headers at '${include_dirs}', not the installed ones")
 endif()
 # The consumer's flags come first, as make's built-in rule and most build

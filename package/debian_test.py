@@ -50,7 +50,7 @@ FILES = {
         "./usr/share/man/man1/point.1.gz",
     ],
     "libplane-dev": [
-        "./usr/include/geometry/point.hpp",
+        "./usr/include/plane/geometry/point.hpp",
         "./usr/share/cmake/plane/planeConfig.cmake",
         "./usr/share/cmake/plane/planeConfigVersion.cmake",
         "./usr/share/cmake/plane/planeTargets.cmake",
@@ -460,7 +460,7 @@ def test_pkg_config_names_the_system_prefix(packages):
     with open(os.path.join(packages.root, "usr/share/pkgconfig/plane.pc"), encoding="utf-8") as f:
         pc = f.read().splitlines()
     assert "prefix=/usr" in pc
-    assert "Cflags: -I${includedir}" in pc
+    assert "Cflags: -I${includedir}/plane" in pc
 
 
 def test_the_packaged_program_runs(packages):

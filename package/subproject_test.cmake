@@ -2,16 +2,15 @@
 # subproject, with GoogleTest and Python kept out of reach: it must
 # configure, build and test, list only its own tests, install only its own
 # files, and find in its cache nothing of plane's but plane's own options.
+# Then as a parent that installs and exports a library linking
+# plane::geometry, with PLANE_INSTALL on: plane's header and CMake files
+# are installed beside the parent's, which CONSUMER_SOURCE then builds
+# against, and still no CPack or cache entry of plane's comes along. Then
+# by FetchContent from an archive of the tree, checked by its SHA-256, and
+# with FIND_PACKAGE_ARGS taking the installed plane first.
 file(REMOVE_RECURSE ${WORK_DIR})
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    list(JOIN ARGN " " command)
-    message(FATAL_ERROR "failed (${status}): ${command}\n${out}")
-  endif()
-  set(output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
 
 # The names in a build folder's cache.
 function(cache_names result build)
@@ -53,3 +52,80 @@ list(FILTER with EXCLUDE REGEX "^(PLANE_|plane_)")
 if(with)
   message(FATAL_ERROR "plane put into the parent's cache: ${with}")
 endif()
+
+# plane's names of targets and cache entries that a parent must not get.
+function(check_polite build)
+  cache_names(names ${build})
+  list(REMOVE_ITEM names ${without})
+  # The parent's own, and what the test sets.
+  list(FILTER names EXCLUDE REGEX "^(PLANE_|plane_|FETCHCONTENT_|CMAKE_FIND_USE_PACKAGE_REGISTRY$|CMAKE_PREFIX_PATH$)")
+  if(names)
+    message(FATAL_ERROR "plane put into the parent's cache: ${names}")
+  endif()
+  if(EXISTS ${build}/CPackConfig.cmake OR EXISTS ${build}/CPackSourceConfig.cmake)
+    message(FATAL_ERROR "plane brought CPack into the parent: ${build}/CPackConfig.cmake")
+  endif()
+endfunction()
+
+# A parent that installs and exports a library that links plane::geometry.
+set(exporting ${WORK_DIR}/build_export)
+set(prefix ${WORK_DIR}/prefix_export)
+run(${CMAKE_COMMAND} -S ${PARENT_SOURCE} -B ${exporting} -G ${GENERATOR}
+  -DCMAKE_CXX_COMPILER=${CXX} -DPLANE_SOURCE=${PLANE_SOURCE} -DPARENT_EXPORT=ON
+  -DPLANE_INSTALL=ON ${unreachable})
+run(${CMAKE_COMMAND} --build ${exporting})
+run(${CMAKE_COMMAND} --install ${exporting} --prefix ${prefix})
+file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
+list(SORT installed)
+set(expected
+  bin/parent
+  include/plane/geometry/point.hpp
+  share/cmake/parent/parentTargets.cmake
+  share/cmake/plane/planeConfig.cmake
+  share/cmake/plane/planeConfigVersion.cmake
+  share/cmake/plane/planeTargets.cmake
+  share/licenses/plane/LICENSE
+  share/pkgconfig/plane.pc)
+if(NOT installed STREQUAL "${expected}")
+  message(FATAL_ERROR "the exporting parent installs ${installed}, not ${expected}")
+endif()
+check_polite(${exporting})
+run(${CMAKE_CTEST_COMMAND} --build-and-test ${CONSUMER_SOURCE} ${WORK_DIR}/consumer
+  --build-generator ${GENERATOR} --build-makeprogram ${MAKE_PROGRAM}
+  --build-options -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DEXPECTED_PREFIX=${prefix}
+  --test-command ${WORK_DIR}/consumer/consumer)
+
+# By FetchContent, from an archive of the tree made as a release's source
+# archive is, checked by its SHA-256: built as a subproject where no plane
+# is installed, and the installed one taken where there is.
+file(GLOB_RECURSE tree RELATIVE ${PLANE_SOURCE} ${PLANE_SOURCE}/*)
+list(FILTER tree EXCLUDE REGEX "^(build|\\.git)/")
+set(archive ${WORK_DIR}/plane-source.tar.gz)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${archive} -- ${tree}
+  WORKING_DIRECTORY ${PLANE_SOURCE} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "could not archive ${PLANE_SOURCE} (${status})")
+endif()
+file(SHA256 ${archive} hash)
+foreach(installed_first OFF ON)
+  set(fetching ${WORK_DIR}/build_fetch_${installed_first})
+  set(prefix_path)
+  if(installed_first)
+    set(prefix_path -DCMAKE_PREFIX_PATH=${prefix})
+  endif()
+  run(${CMAKE_COMMAND} -S ${PARENT_SOURCE} -B ${fetching} -G ${GENERATOR}
+    -DCMAKE_CXX_COMPILER=${CXX} -DPLANE_URL=file://${archive} -DPLANE_URL_HASH=${hash}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF ${prefix_path} ${unreachable})
+  set(imported FALSE)
+  if(installed_first)
+    set(imported TRUE)
+  endif()
+  if(NOT output MATCHES "plane::geometry imported: ${imported}\n")
+    message(FATAL_ERROR "FetchContent, with an installed plane ${installed_first}, "
+      "did not say plane::geometry imported: ${imported}:\n${output}")
+  endif()
+  run(${CMAKE_COMMAND} --build ${fetching})
+  run(${CMAKE_CTEST_COMMAND} --test-dir ${fetching} --output-on-failure)
+  check_polite(${fetching})
+endforeach()

@@ -26,10 +26,11 @@ case "$mode" in
     echo "lint: ${#files[@]} files formatted"
     ;;
   tidy)
-    # Headers are checked through the files that include them.
+    # Headers are checked through the files that include them; the module's
+    # consumers import modules that only their own build makes.
     cpp_files
     sources=()
-    for f in "${files[@]}"; do [[ $f == *.cpp ]] && sources+=("$f"); done
+    for f in "${files[@]}"; do [[ $f == *.cpp && $f != package/module/* ]] && sources+=("$f"); done
     printf '%s\n' "${sources[@]}" |
       xargs -P "$(nproc)" -n 1 clang-tidy -p "$build_dir" --quiet
     echo "lint: ${#sources[@]} sources clang-tidy clean"
