@@ -6,7 +6,7 @@
 # file or folder of the tree.
 # shell: fails on anything shellcheck says of the shell scripts and of the
 # files they source (those with a `# shellcheck shell=` line), at its
-# default level. python: fails on anything pyflakes says of the Python
+# default level, and on a pipe into grep -q, grep -m or head. python: fails on anything pyflakes says of the Python
 # files, run by $PYTHON (python3 by default). map: fails unless
 # CONTRIBUTING.md names every test file of the tree, by its path.
 set -euo pipefail
@@ -50,6 +50,14 @@ case "$mode" in
         fi
       done)
     shellcheck "${scripts[@]}"
+    # Under pipefail, a reader that stops early (grep -q, head) fails its
+    # writer when the writer is still writing: a verdict that depends on
+    # timing. Read a producer's output whole instead.
+    if early=$(grep -nE '\|[[:space:]]*(head|grep[[:space:]]+-[a-zA-Z]*[qm])\b' "${scripts[@]}"); then
+      echo "lint: a pipe into a reader that stops early, which pipefail makes fail by timing:" >&2
+      echo "$early" >&2
+      exit 1
+    fi
     echo "lint: ${#scripts[@]} shell scripts shellcheck clean"
     ;;
   python)

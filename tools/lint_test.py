@@ -1,7 +1,7 @@
 """Checks the shell lint (tools/lint.sh shell) on small trees of the
 test's own: it reads the scripts by their #! line and the files they source
 by their `# shellcheck shell=` line, and fails, naming the file, on a
-fault in either."""
+fault in either, or on a pipe into a reader that stops early."""
 
 import os
 import shutil
@@ -17,9 +17,10 @@ SOURCED = '# shellcheck shell=bash\ngreet() {\n  echo {body}\n}\n'
 @pytest.mark.parametrize("body, passes", [
     pytest.param('"hello, $1"', True, id="clean"),
     pytest.param("hello, $1", False, id="a fault in a file that is only sourced"),
+    pytest.param('"hello, $1" | grep -q hello', False, id="a pipe into a reader that stops early"),
 ])
-def test_the_shell_lint_reads_sourced_files(source_dir, work_dir, body, passes):
-    tree = os.path.join(work_dir, "clean" if passes else "faulty")
+def test_the_shell_lint_reads_sourced_files(source_dir, work_dir, body, passes, request):
+    tree = os.path.join(work_dir, request.node.callspec.id)
     os.makedirs(os.path.join(tree, "tools", "lib"))
     shutil.copy(os.path.join(source_dir, "tools", "lint.sh"), os.path.join(tree, "tools"))
     # The tree's shellcheck settings, which a build folder outside the tree
@@ -36,4 +37,4 @@ def test_the_shell_lint_reads_sourced_files(source_dir, work_dir, body, passes):
     if passes:
         assert "lint: 3 shell scripts shellcheck clean" in result.stdout
     else:
-        assert "tools/lib/sourced.sh" in result.stdout
+        assert "tools/lib/sourced.sh" in result.stdout + result.stderr
