@@ -4,9 +4,11 @@ have: plane::quadrants, a plain loop over Point::quadrant (the compiler's
 own vector code) and the hand kernel of geometry/point_hand_kernels.hpp,
 each built by g++ and clang++ for the target, its inner loop found in the
 assembly and run through llvm-mca for each CPU. Prints a Markdown table of
-cycles per point, and each one's ratio to the fastest of the three.
+cycles per point, and each one's ratio to the fastest of the three; a
+kernel the compiler makes no vector loop of is said to be one, as is a
+target that has no hand kernel yet.
 
-Usage: point_mca.py [--llvm-mca PROGRAM] [--only NAME]
+Usage: point_mca.py [--llvm-mca PROGRAM] [--only NAME] [--clang CLANG]
 
 Needs llvm-mca (Debian's llvm-19 gives llvm-mca-19), clang++ and the cross
 g++ of each target (g++-aarch64-linux-gnu); a target whose compiler is
@@ -33,6 +35,15 @@ TARGETS = [
     ("amd64, x86-64-v3 (AVX2)", "x86_64-linux-gnu", ["-march=x86-64-v3"], "x86_64-linux-gnu",
      ["znver3", "skylake"]),
     ("amd64 (SSE2)", "x86_64-linux-gnu", [], "x86_64-linux-gnu", ["znver3", "skylake"]),
+    ("ppc64el, power8", "powerpc64le-linux-gnu", ["-mcpu=power8"], "powerpc64le-linux-gnu",
+     ["pwr8"]),
+    ("ppc64el, power9", "powerpc64le-linux-gnu", ["-mcpu=power9"], "powerpc64le-linux-gnu",
+     ["pwr9"]),
+    ("ppc64el, power10", "powerpc64le-linux-gnu", ["-mcpu=power10"], "powerpc64le-linux-gnu",
+     ["pwr10"]),
+    ("s390x, z13", "s390x-linux-gnu", ["-march=z13"], "s390x-linux-gnu", ["z13"]),
+    ("s390x, z14", "s390x-linux-gnu", ["-march=z14"], "s390x-linux-gnu", ["z14"]),
+    ("s390x, z15", "s390x-linux-gnu", ["-march=z15"], "s390x-linux-gnu", ["z15"]),
 ]
 
 # SVE's vector length on the CPUs above that have it, in bytes.
@@ -55,19 +66,22 @@ extern "C" void kernel_hand(const Point* p, int* codes, std::size_t n) {
   plane::hand::avx512(p, codes, n);
 #elif defined(__AVX2__)
   plane::hand::avx2(p, codes, n);
-#else
+#elif defined(__SSE2__)
   plane::hand::sse2(p, codes, n);
+#else
+  // No hand kernel for this target yet: the row says so.
+  static_cast<void>(p), static_cast<void>(codes), static_cast<void>(n);
 #endif
 }
 """
 KERNEL_NAMES = ["quadrants", "loop", "hand"]
 
 
-def compilers(triplet):
+def compilers(triplet, clang_name):
     native = triplet == "x86_64-linux-gnu"
     gxx = "g++" if native else f"{triplet}-g++"
-    clang = ["clang++"] if native else ["clang++", f"--target={triplet}"]
-    return [("g++", [gxx]), ("clang++", clang)]
+    clang = [clang_name] if native else [clang_name, f"--target={triplet}"]
+    return [("g++", [gxx]), (clang_name, clang)]
 
 
 def function_lines(assembly, name):
@@ -123,6 +137,13 @@ def bytes_stored(loop, sve_bytes):
             total += 16 * registers
         elif mnemonic == "st1w":
             total += sve_bytes * len(re.findall(r"z\d+\.s", operands))
+        elif mnemonic in ("stxvd2x", "stxvw4x", "stxv", "stxvx", "stvx", "vst"):
+            total += 16
+        elif mnemonic == "stxvp":
+            total += 32
+        elif mnemonic == "vstm":
+            first, last = (int(n) for n in re.findall(r"%v(\d+)", operands)[:2])
+            total += 16 * (last - first + 1)
     return total
 
 
@@ -141,6 +162,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--llvm-mca", default="llvm-mca-19")
     parser.add_argument("--only", help="weigh only the targets whose name contains this")
+    parser.add_argument("--clang", default="clang++", help="the clang++ to weigh (clang++-19)")
     arguments = parser.parse_args()
     if shutil.which(arguments.llvm_mca) is None:
         sys.exit(f"point_mca: {arguments.llvm_mca} is not installed (Debian's llvm-19 has it)")
@@ -153,7 +175,7 @@ def main():
         for name, triplet, flags, triple, cpus in TARGETS:
             if arguments.only and arguments.only not in name:
                 continue
-            for compiler, command in compilers(triplet):
+            for compiler, command in compilers(triplet, arguments.clang):
                 if shutil.which(command[0]) is None:
                     print(f"| {name} | {compiler} | left out: {command[0]} is not installed |")
                     continue
@@ -173,14 +195,16 @@ def main():
                         sve = SVE_BYTES.get(cpu, 16)
                         loop = next((l for l in candidates if bytes_stored(l, sve) >= 16), [])
                         stored = bytes_stored(loop, sve)
+                        # No loop that stores a vector: a scalar loop, or no
+                        # hand kernel for the target yet; the row says which.
                         if stored == 0:
-                            sys.exit(f"point_mca: no inner loop that stores codes in {kernel}, "
-                                     f"{compiler}, {name}")
+                            continue
                         per_point[kernel] = weigh(arguments.llvm_mca, triple, cpu, loop) / (stored / 4)
-                    fastest = min(per_point.values())
+                    fastest = min(per_point.values(), default=None)
+                    missing = {"hand": "none yet"}
                     print(f"| {name} | {compiler} | {cpu} | " + " | ".join(
-                        f"{per_point[k]:.3f}, {per_point[k] / fastest:.2f}" for k in KERNEL_NAMES)
-                        + " |")
+                        f"{per_point[k]:.3f}, {per_point[k] / fastest:.2f}" if k in per_point
+                        else missing.get(k, "no vector loop") for k in KERNEL_NAMES) + " |")
 
 
 if __name__ == "__main__":
