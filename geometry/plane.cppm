@@ -1,6 +1,7 @@
 // The module plane: Point and quadrants, as geometry/point.hpp gives them,
 // for `import plane;`. The vector width and the floating-point flags are
-// those the module is built with.
+// those of the build that compiles this interface: with CMake, each
+// consumer's own.
 module;
 
 #include "geometry/point.hpp"

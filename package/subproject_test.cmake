@@ -45,20 +45,14 @@ if(NOT installed STREQUAL "bin/parent")
   message(FATAL_ERROR "the parent's install holds more than its own files: ${installed}")
 endif()
 
-cache_names(with ${WORK_DIR}/build_ON)
+# Fails unless the parent's build folder holds no CPack configuration and
+# no cache entry that its build without plane lacks, but those that match
+# `allowed`: plane's own options, and what the test itself sets.
 cache_names(without ${WORK_DIR}/build_OFF)
-list(REMOVE_ITEM with ${without})
-list(FILTER with EXCLUDE REGEX "^(PLANE_|plane_)")
-if(with)
-  message(FATAL_ERROR "plane put into the parent's cache: ${with}")
-endif()
-
-# plane's names of targets and cache entries that a parent must not get.
-function(check_polite build)
+function(check_polite build allowed)
   cache_names(names ${build})
   list(REMOVE_ITEM names ${without})
-  # The parent's own, and what the test sets.
-  list(FILTER names EXCLUDE REGEX "^(PLANE_|plane_|FETCHCONTENT_|CMAKE_FIND_USE_PACKAGE_REGISTRY$|CMAKE_PREFIX_PATH$)")
+  list(FILTER names EXCLUDE REGEX "${allowed}")
   if(names)
     message(FATAL_ERROR "plane put into the parent's cache: ${names}")
   endif()
@@ -66,6 +60,9 @@ function(check_polite build)
     message(FATAL_ERROR "plane brought CPack into the parent: ${build}/CPackConfig.cmake")
   endif()
 endfunction()
+check_polite(${build} "^(PLANE_|plane_)")
+# What FetchContent and the tests below set themselves.
+set(allowed "^(PLANE_|plane_|FETCHCONTENT_|CMAKE_FIND_USE_PACKAGE_REGISTRY$|CMAKE_PREFIX_PATH$)")
 
 # A parent that installs and exports a library that links plane::geometry.
 set(exporting ${WORK_DIR}/build_export)
@@ -89,7 +86,7 @@ set(expected
 if(NOT installed STREQUAL "${expected}")
   message(FATAL_ERROR "the exporting parent installs ${installed}, not ${expected}")
 endif()
-check_polite(${exporting})
+check_polite(${exporting} "${allowed}")
 run(${CMAKE_CTEST_COMMAND} --build-and-test ${CONSUMER_SOURCE} ${WORK_DIR}/consumer
   --build-generator ${GENERATOR} --build-makeprogram ${MAKE_PROGRAM}
   --build-options -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix}
@@ -102,11 +99,7 @@ run(${CMAKE_CTEST_COMMAND} --build-and-test ${CONSUMER_SOURCE} ${WORK_DIR}/consu
 file(GLOB_RECURSE tree RELATIVE ${PLANE_SOURCE} ${PLANE_SOURCE}/*)
 list(FILTER tree EXCLUDE REGEX "^(build|\\.git)/")
 set(archive ${WORK_DIR}/plane-source.tar.gz)
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${archive} -- ${tree}
-  WORKING_DIRECTORY ${PLANE_SOURCE} RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "could not archive ${PLANE_SOURCE} (${status})")
-endif()
+run(${CMAKE_COMMAND} -E chdir ${PLANE_SOURCE} ${CMAKE_COMMAND} -E tar czf ${archive} -- ${tree})
 file(SHA256 ${archive} hash)
 foreach(installed_first OFF ON)
   set(fetching ${WORK_DIR}/build_fetch_${installed_first})
@@ -127,5 +120,5 @@ foreach(installed_first OFF ON)
   endif()
   run(${CMAKE_COMMAND} --build ${fetching})
   run(${CMAKE_CTEST_COMMAND} --test-dir ${fetching} --output-on-failure)
-  check_polite(${fetching})
+  check_polite(${fetching} "${allowed}")
 endforeach()

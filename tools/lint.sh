@@ -6,9 +6,10 @@
 # file or folder of the tree.
 # shell: fails on anything shellcheck says of the shell scripts and of the
 # files they source (those with a `# shellcheck shell=` line), at its
-# default level, and on a pipe into grep -q, grep -m or head. python: fails on anything pyflakes says of the Python
-# files, run by $PYTHON (python3 by default). map: fails unless
-# CONTRIBUTING.md names every test file of the tree, by its path.
+# default level, and on a pipe into grep -q, grep -m or head. python: fails
+# on anything pyflakes says of the Python files, run by $PYTHON (python3
+# by default). map: fails unless CONTRIBUTING.md names every test file of
+# the tree, by its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=$1

@@ -5,7 +5,7 @@ archive; that tools/buildinfo.py takes a build record only in the form it
 writes; and that tools/install-deps.sh says what to run as root whenever
 it cannot run it."""
 
-import importlib.util
+import importlib
 import io
 import os
 import pty
@@ -19,11 +19,11 @@ import pytest
 
 @pytest.fixture(scope="module")
 def release_files(source_dir):
-    spec = importlib.util.spec_from_file_location(
-        "release_files", os.path.join(source_dir, "tools", "release_files.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    sys.path.insert(0, os.path.join(source_dir, "tools"))
+    try:
+        return importlib.import_module("release_files")
+    finally:
+        sys.path.pop(0)
 
 
 def member(name, kind=tarfile.REGTYPE, content=b"", mode=0o644, **fields):
