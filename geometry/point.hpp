@@ -38,8 +38,9 @@
 
 // GCC's and Clang's vectors, as wide as the integer vector instructions that
 // the target is compiled for: SSE2, AVX2 or AVX-512 on x86, NEON on
-// AArch64. Elsewhere quadrants is a loop over quadrant, which the compiler
-// vectorizes where it can.
+// AArch64, VSX on little-endian POWER8 and later, the vector facility of
+// z13 and later, and WebAssembly's SIMD128. Elsewhere quadrants is a loop
+// over quadrant, which the compiler vectorizes where it can.
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__has_builtin)
 #if __has_builtin(__builtin_shufflevector)
 #if defined(__AVX512F__)
@@ -51,6 +52,12 @@
 #elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(__AARCH64EB__)
 #define PLANE_VECTOR_POINTS 4  // NOLINT(cppcoreguidelines-macro-usage)
 #include <arm_neon.h>
+#elif defined(__VSX__) && defined(_ARCH_PWR8) && defined(__LITTLE_ENDIAN__)
+#define PLANE_VECTOR_POINTS 4  // NOLINT(cppcoreguidelines-macro-usage)
+#elif defined(__s390x__) && defined(__VX__)
+#define PLANE_VECTOR_POINTS 4  // NOLINT(cppcoreguidelines-macro-usage)
+#elif defined(__wasm_simd128__)
+#define PLANE_VECTOR_POINTS 4  // NOLINT(cppcoreguidelines-macro-usage)
 #endif
 #endif
 #endif
@@ -128,15 +135,13 @@ using Floats = float __attribute__((vector_size(PLANE_VECTOR_POINTS * sizeof(flo
 // quadrant_of_bits gives them, each test a mask that is -1 where it holds,
 // in the operations that each instruction set has.
 inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
-  const Bits x_magnitude = x + x;
-  const Bits y_magnitude = y + y;
 #if defined(__aarch64__)
   // Less 2, a magnitude is at least 0xFF000000 for 0 and NaN alone, unsigned:
   // the greater of the two tells whether the point is off the quadrants, the
   // smaller whether it is the origin. 1 + (x's sign ^ y's sign) + 2 * y's
   // sign is the quadrant.
-  const Bits x_less = x_magnitude - 2U;
-  const Bits y_less = y_magnitude - 2U;
+  const Bits x_less = x + x - 2U;
+  const Bits y_less = y + y - 2U;
   const Ints in_no_quadrant = (x_less > y_less ? x_less : y_less) >= 0xFF000000U;
   const Ints origin = (x_less < y_less ? x_less : y_less) == 0xFFFFFFFEU;
   const Bits from_the_signs = 1U + ((x ^ y) >> 31U) + (y >> 31U) + (y >> 31U);
@@ -145,11 +150,47 @@ inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
   return __builtin_bit_cast(Ints, vbslq_u32(__builtin_bit_cast(uint32x4_t, in_no_quadrant),
                                             __builtin_bit_cast(uint32x4_t, origin_or_axis),
                                             __builtin_bit_cast(uint32x4_t, from_the_signs)));
+#elif defined(__s390x__)
+  // One range compare tells whether a coordinate's bits lie in [0x00000001,
+  // 0x7F800000] or [0x80000001, 0xFF800000], those of the numbers that are
+  // neither zero nor NaN; another whether x | y is either zero. The quadrant is 1 + (x's sign ^
+  // y's sign) with y's sign rotated in as its second bit; inserting it
+  // where the point is in a quadrant is the select.
+  const Bits quadrant_coordinates = {1U, 0x7F800000U, 0x80000001U, 0xFF800000U};
+  const Bits zeros = {0U, 0U, 0x80000000U, 0x80000000U};
+  const Bits at_least_at_most = {0xA0000000U, 0xC0000000U, 0xA0000000U, 0xC0000000U};
+  const Bits second_bit = {2U, 2U, 2U, 2U};
+  const Bits in_quadrant = __builtin_s390_vstrcf(x, quadrant_coordinates, at_least_at_most, 4) &
+                           __builtin_s390_vstrcf(y, quadrant_coordinates, at_least_at_most, 4);
+  const Bits origin = __builtin_s390_vstrcf(x | y, zeros, at_least_at_most, 4);
+  const Bits from_the_signs = __builtin_s390_verimf((x ^ y) >> 31U, y, second_bit, 2) + 1U;
+  return __builtin_bit_cast(Ints,
+                            __builtin_s390_verimf(~origin & 5U, from_the_signs, in_quadrant, 0));
 #else
+  const Bits x_magnitude = x + x;
+  const Bits y_magnitude = y + y;
   const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + Offsets::kToSigned);
   const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + Offsets::kToSigned);
   const Ints signs = ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U);
-#if defined(__AVX512F__)
+#if defined(__VSX__)
+  // GCC's and Clang's compares of vectors each warn of something there, as
+  // their own builtins do not.
+  const Ints in_no_quadrant = __builtin_bit_cast(
+      Ints, __builtin_altivec_vcmpgtsw(__builtin_altivec_vmaxsw(x_offset, y_offset),
+                                       Ints{} + Offsets::kLastInQuadrant));
+  const Ints origin =
+      __builtin_bit_cast(Ints, __builtin_altivec_vcmpequw(x_magnitude | y_magnitude, Bits{}));
+#if defined(__clang__)
+  return __builtin_altivec_vsel_4si(signs + 1, ~origin & 5, in_no_quadrant);
+#else
+  return in_no_quadrant ? ~origin & 5 : signs + 1;
+#endif
+#elif defined(__wasm_simd128__)
+  const Ints in_no_quadrant =
+      (x_offset > y_offset ? x_offset : y_offset) > Offsets::kLastInQuadrant;
+  const Ints origin = __builtin_bit_cast(Ints, (x_magnitude | y_magnitude) == 0U);
+  return in_no_quadrant ? ~origin & 5 : signs + 1;
+#elif defined(__AVX512F__)
   // The tests are mask registers, and the select a masked add.
   const Ints greater = x_offset > y_offset ? x_offset : y_offset;
   const Ints origin_or_axis = ((x_magnitude | y_magnitude) != 0U) & 5;
@@ -179,6 +220,16 @@ inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
   const float32x4x2_t pairs = vld2q_f32(&points->x);
   const Ints code = quadrants_of_bits(__builtin_bit_cast(Bits, pairs.val[0]),
                                       __builtin_bit_cast(Bits, pairs.val[1]));
+  __builtin_memcpy(codes, &code, sizeof code);
+#elif defined(__VSX__) && defined(__clang__) && !defined(_ARCH_PWR9)
+  // Clang swaps the doublewords of every vector that POWER8 loads or
+  // stores in its own order. Loaded and stored word by word, in big-endian
+  // order, they need no swap: element k of each is word 3 - k in memory.
+  const Bits low = __builtin_bit_cast(Bits, __builtin_vsx_lxvw4x_be(0, points));
+  const Bits high = __builtin_bit_cast(Bits, __builtin_vsx_lxvw4x_be(16, points));
+  const Ints code = quadrants_of_bits(__builtin_shufflevector(low, high, 5, 7, 1, 3),
+                                      __builtin_shufflevector(low, high, 4, 6, 0, 2));
+  __builtin_vsx_stxvw4x_be(code, 0, codes);
 #else
   // Shuffled as floats up to AVX2, which GCC does in one instruction a
   // vector, as it does not for ints; a shuffle raises no floating-point
@@ -211,8 +262,8 @@ inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
       __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
   const Ints code = quadrants_of_bits(x, y);
 #endif
-#endif
   __builtin_memcpy(codes, &code, sizeof code);
+#endif
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 

@@ -6,7 +6,8 @@
 // over every short length from every start; in the floating-point mode the
 // program starts in and, where the target has one, with subnormals flushed
 // to zero. None may raise a floating-point exception: the sticky flags are
-// read after each pass, which qemu-user emulates where it emulates no trap.
+// read after each pass, where the target has them (WebAssembly has none),
+// which qemu-user emulates where it emulates no trap.
 // Built with any compiler and flags. Exits 1 on a wrong code or a flag.
 #include <array>
 #include <cfenv>
@@ -21,6 +22,13 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <xmmintrin.h>
+#endif
+
+// WebAssembly has no floating-point flags, nor modes, to read or set.
+#if defined(FE_INVALID)
+#define PLANE_HAS_FLAGS 1  // NOLINT(cppcoreguidelines-macro-usage)
+#else
+#define PLANE_HAS_FLAGS 0  // NOLINT(cppcoreguidelines-macro-usage)
 #endif
 
 namespace {
@@ -179,10 +187,11 @@ void check(const char* mode, const std::vector<Pair>& pairs) {
       }
     }
   }
-  const int raised = std::fetestexcept(FE_ALL_EXCEPT);
   if (wrong != wrong_before) {
     std::cout << mode << ": " << wrong - wrong_before << " codes wrong\n";
   }
+#if PLANE_HAS_FLAGS
+  const int raised = std::fetestexcept(FE_ALL_EXCEPT);
   if (raised != 0) {
     std::cout << mode << ": classifying raised" << ((raised & FE_INVALID) != 0 ? " FE_INVALID" : "")
               << ((raised & FE_DIVBYZERO) != 0 ? " FE_DIVBYZERO" : "")
@@ -191,11 +200,15 @@ void check(const char* mode, const std::vector<Pair>& pairs) {
               << ((raised & FE_INEXACT) != 0 ? " FE_INEXACT" : "") << "\n";
     ++wrong;
   }
+#endif
 }
 
 // Why the sticky flags cannot be read here, or nullptr when they can: 0/0
 // must raise FE_INVALID, and clearing the flags must then clear it.
 const char* why_flags_cannot_be_read() {
+#if !PLANE_HAS_FLAGS
+  return nullptr;
+#else
   std::feclearexcept(FE_ALL_EXCEPT);
   volatile float zero = 0.0F;
   volatile float quotient = zero / zero;
@@ -210,6 +223,7 @@ const char* why_flags_cannot_be_read() {
            "raises (qemu names the processor to emulate in cmake/debian-architectures.txt)";
   }
   return nullptr;
+#endif
 }
 
 // Turns flush-to-zero (and denormals-are-zero on x86) on: the name of the
@@ -260,6 +274,9 @@ int main() {
     std::cout << wrong << " wrong\n";
     return 1;
   }
-  std::cout << pairs.size() << " pairs: the table's codes, no flag raised\n";
+  std::cout << pairs.size() << " pairs: the table's codes, "
+            << (PLANE_HAS_FLAGS != 0 ? "no flag raised"
+                                     : "on a target that has no floating-point flags")
+            << "\n";
   return 0;
 }

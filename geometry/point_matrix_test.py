@@ -18,8 +18,11 @@ width this machine runs, and under each part of -ffast-math and the
 trapping and signalling-NaN flags; and for each architecture that
 cmake/debian-architectures.txt tags "codes", with its cross g++ and with
 clang++ --target, static, under qemu-user (the command CMake found for it,
-given as --setting qemu-TRIPLET=COMMAND). A target whose compiler or
-qemu-user is missing is left out by name, as a skipped row.
+given as --setting qemu-TRIPLET=COMMAND), also at each level of its vector
+unit that the header has a path for, on that processor; and for
+WebAssembly with emscripten, with and without SIMD128, under node. A
+target whose compiler, qemu-user or node is missing is left out by name,
+as a skipped row.
 
 Each build is a row of its own; all are built at once, four at a time,
 before the rows are reported.
@@ -74,7 +77,19 @@ FAST_MATH_PARTS = {
     "clang++": COMMON_PARTS + ["-fno-honor-nans", "-fno-honor-infinities", "-fapprox-func",
                                "-ffp-contract=fast", "-ffp-exception-behavior=strict"],
 }
-ARCH_VARIANTS = {"arm-linux-gnueabihf": [[], ["-mfpu=neon"]]}
+# Beside each architecture's default, the levels of its vector unit that the
+# header has a path for, each with the processor qemu-user is to emulate
+# (s390x's qemu-user models every level as "max"); these build at -O2 and at
+# -O3 -ffast-math.
+ARCH_VARIANTS = {
+    "arm-linux-gnueabihf": [(["-mfpu=neon"], None)],
+    "powerpc64le-linux-gnu": [([f"-mcpu=power{n}"], f"power{n}") for n in (8, 9, 10)],
+    "s390x-linux-gnu": [([f"-march=z{n}"], "max") for n in (13, 14, 15)],
+}
+VARIANT_LEVELS = [["-O2"], ["-O3", "-ffast-math"]]
+# WebAssembly, built by emscripten and run under node: the scalar build and
+# SIMD128's.
+WASM_VARIANTS = [[], ["-msimd128"]]
 # MSVC's warning level and its standards, as clang-cl takes them.
 CLANG_CL = ["clang++", "--driver-mode=cl"]
 CL_STANDARDS = ["c++14", "c++17", "c++latest"]
@@ -130,10 +145,28 @@ def rows(cross):
         for part in FAST_MATH_PARTS[name]:
             yield name, [name], ["-O3"] + part.split(), "codes", True, None, None
     for triplet, emulator in cross.items():
-        for variant, level in itertools.product(ARCH_VARIANTS.get(triplet, [[]]), CODES_LEVELS):
+        builds = [(level, emulator) for level in CODES_LEVELS] + [
+            (level + variant, on_cpu(emulator, cpu))
+            for (variant, cpu), level in itertools.product(ARCH_VARIANTS.get(triplet, []),
+                                                           VARIANT_LEVELS)]
+        for flags, runner in builds:
             for name, command in [(f"{triplet}-g++", [f"{triplet}-g++"]),
                                   (f"clang++ --target={triplet}", ["clang++", f"--target={triplet}"])]:
-                yield name, command, level + variant + ["-static"], "codes", True, None, emulator
+                yield name, command, flags + ["-static"], "codes", True, None, runner
+    node = shutil.which("node") or shutil.which("nodejs")
+    for variant, level in itertools.product(WASM_VARIANTS, CODES_LEVELS):
+        yield "em++", ["em++"], level + variant, "codes", True, None, [node] if node else []
+
+
+def on_cpu(emulator, cpu):
+    """The qemu-user command, emulating the processor cpu (None: its own)."""
+    if not emulator or cpu is None:
+        return emulator
+    rest = emulator[1:]
+    if "-cpu" in rest:
+        at = rest.index("-cpu")
+        rest = rest[:at] + rest[at + 2:]
+    return [emulator[0], "-cpu", cpu] + rest
 
 
 def build_and_run(index, row, sources, include_dir, work_dir):
@@ -149,15 +182,25 @@ def build_and_run(index, row, sources, include_dir, work_dir):
     if missing:
         return None if cross else False, f"{label(row)}: {missing[0]} is not installed"
     if cross and not emulator:
-        return None, f"{label(row)}: no qemu-user runs its programs here"
+        runner = "node" if command[0] == "em++" else "qemu-user"
+        return None, f"{label(row)}: no {runner} runs its programs here"
     output = work_dir / f"user_{index}"
+    environment = None
+    if command[0] == "em++":
+        # Synchronous instantiation, so node runs the module without the
+        # fetch API; emscripten's own tools need Debian's node modules, where
+        # a node from elsewhere does not look.
+        output = output.with_suffix(".js")
+        flags = flags + ["-sWASM_ASYNC_COMPILATION=0"]
+        environment = dict(os.environ, NODE_PATH="/usr/share/nodejs")
     if command == CLANG_CL:
         # After "--", a path that starts with "/" is not read as an option.
         arguments = ["/c", f"/I{include_dir}", f"/Fo{output}.obj", "--", str(sources[source])]
     else:
         compile_only = [] if runs else ["-c"]
         arguments = compile_only + ["-I", str(include_dir), str(sources[source]), "-o", str(output)]
-    result = subprocess.run(command + flags + arguments, capture_output=True, text=True, check=False)
+    result = subprocess.run(command + flags + arguments, capture_output=True, text=True, check=False,
+                            env=environment)
     if must_fail:
         errors = [line for line in result.stderr.splitlines() if "error" in line]
         if result.returncode != 0 and errors and must_fail in errors[0]:
