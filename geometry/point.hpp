@@ -62,6 +62,15 @@
 #endif
 #endif
 
+// RISC-V's vectors, whose length the processor chooses, through the
+// intrinsics of RVV 1.0 (GCC 14, Clang 17 and later have them).
+#if !defined(PLANE_VECTOR_POINTS) && defined(__riscv_v_intrinsic) && defined(__riscv_v_elen)
+#if __riscv_v_intrinsic >= 12000 && __riscv_v_elen >= 64 && defined(__riscv_vector)
+#define PLANE_RVV 1  // NOLINT(cppcoreguidelines-macro-usage)
+#include <riscv_vector.h>
+#endif
+#endif
+
 namespace plane {
 namespace detail {
 
@@ -138,18 +147,21 @@ inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
 #if defined(__aarch64__)
   // Less 2, a magnitude is at least 0xFF000000 for 0 and NaN alone, unsigned:
   // the greater of the two tells whether the point is off the quadrants, the
-  // smaller whether it is the origin. 1 + (x's sign ^ y's sign) + 2 * y's
-  // sign is the quadrant.
+  // smaller whether it is the origin. The quadrant is 1 + ((y's sign mask &
+  // 3) ^ x's sign). One bit select puts 5 off the quadrants, and the origin
+  // is cleared after it: of a select of constants GCC and Clang would each
+  // make a longer form.
   const Bits x_less = x + x - 2U;
   const Bits y_less = y + y - 2U;
-  const Ints in_no_quadrant = (x_less > y_less ? x_less : y_less) >= 0xFF000000U;
-  const Ints origin = (x_less < y_less ? x_less : y_less) == 0xFFFFFFFEU;
-  const Bits from_the_signs = 1U + ((x ^ y) >> 31U) + (y >> 31U) + (y >> 31U);
-  const Ints origin_or_axis = ~origin & 5;
-  // One bit select, which GCC and Clang each make of a different form.
-  return __builtin_bit_cast(Ints, vbslq_u32(__builtin_bit_cast(uint32x4_t, in_no_quadrant),
-                                            __builtin_bit_cast(uint32x4_t, origin_or_axis),
-                                            __builtin_bit_cast(uint32x4_t, from_the_signs)));
+  const Bits in_no_quadrant =
+      __builtin_bit_cast(Bits, (x_less > y_less ? x_less : y_less) >= 0xFF000000U);
+  const Bits origin = __builtin_bit_cast(Bits, (x_less < y_less ? x_less : y_less) == 0xFFFFFFFEU);
+  const Bits from_the_signs = __builtin_bit_cast(Bits, ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^
+                                                           __builtin_bit_cast(Ints, x >> 31U)) +
+                              1U;
+  const Bits selected =
+      __builtin_bit_cast(Bits, vbslq_u32(in_no_quadrant, vdupq_n_u32(5U), from_the_signs));
+  return __builtin_bit_cast(Ints, selected & ~origin);
 #elif defined(__s390x__)
   // One range compare tells whether a coordinate's bits lie in [0x00000001,
   // 0x7F800000] or [0x80000001, 0xFF800000], those of the numbers that are
@@ -171,7 +183,30 @@ inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
   const Bits y_magnitude = y + y;
   const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + Offsets::kToSigned);
   const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + Offsets::kToSigned);
+#if defined(__VSX__) && defined(_ARCH_PWR9)
+  // Rotated left by 1 and masked to its last bit, x ^ y gives the sign of
+  // the product; y rotated left by 2 and inserted into it under a mask of
+  // the value 2 adds 2 * y's sign. GCC's builtins take signed vectors and
+  // the vector to insert into second, Clang's unsigned ones and it last.
+#if defined(__clang__)
+  using Words = Bits;
+#else
+  using Words = Ints;
+#endif
+  const Words sign_of_product =
+      __builtin_altivec_vrlwnm(__builtin_bit_cast(Words, x ^ y),
+                               Words{} + static_cast<int>((31U << 16U) | (31U << 8U) | 1U));
+  const Words insert_second_bit = Words{} + static_cast<int>((30U << 16U) | (30U << 8U) | 2U);
+#if defined(__clang__)
+  const Words rotated = __builtin_altivec_vrlwmi(y, insert_second_bit, sign_of_product);
+#else
+  const Words rotated =
+      __builtin_altivec_vrlwmi(__builtin_bit_cast(Words, y), sign_of_product, insert_second_bit);
+#endif
+  const Ints signs = __builtin_bit_cast(Ints, rotated);
+#else
   const Ints signs = ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U);
+#endif
 #if defined(__VSX__)
   // GCC's and Clang's compares of vectors each warn of something there, as
   // their own builtins do not.
@@ -213,6 +248,57 @@ inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
 #endif
 }
 
+#if defined(__VSX__)
+// The coordinates of four points, read as x, y pairs from points, and the
+// store of their codes. Clang swaps the doublewords of every vector that
+// POWER8 loads or stores in its own order; loaded and stored word by word,
+// in big-endian order, they need no swap: element k of each is word 3 - k
+// in memory.
+struct Coordinates {
+  Bits x;
+  Bits y;
+};
+
+inline Coordinates coordinates_of(const Point* points) noexcept {
+#if defined(__clang__) && !defined(_ARCH_PWR9)
+  const Bits low = __builtin_bit_cast(Bits, __builtin_vsx_lxvw4x_be(0, points));
+  const Bits high = __builtin_bit_cast(Bits, __builtin_vsx_lxvw4x_be(16, points));
+  return {__builtin_shufflevector(low, high, 5, 7, 1, 3),
+          __builtin_shufflevector(low, high, 4, 6, 0, 2)};
+#else
+  Bits low;
+  Bits high;
+  __builtin_memcpy(&low, points, sizeof low);
+  __builtin_memcpy(&high, points + 2, sizeof high);
+  return {__builtin_shufflevector(low, high, 0, 2, 4, 6),
+          __builtin_shufflevector(low, high, 1, 3, 5, 7)};
+#endif
+}
+
+inline void store_codes(Ints code, int* codes) noexcept {
+#if defined(__clang__) && !defined(_ARCH_PWR9)
+  __builtin_vsx_stxvw4x_be(code, 0, codes);
+#else
+  __builtin_memcpy(codes, &code, sizeof code);
+#endif
+}
+
+// Classifies four vectors of points, all loaded before any code is stored:
+// as far as the compiler knows the codes may overlap the points, so it
+// would not move a load above a store, and one vector's work would wait on
+// the last's.
+inline void quadrants_of_four_vectors(const Point* points, int* codes) noexcept {
+  const Coordinates first = coordinates_of(points);
+  const Coordinates second = coordinates_of(points + 4);
+  const Coordinates third = coordinates_of(points + 8);
+  const Coordinates fourth = coordinates_of(points + 12);
+  store_codes(quadrants_of_bits(first.x, first.y), codes);
+  store_codes(quadrants_of_bits(second.x, second.y), codes + 4);
+  store_codes(quadrants_of_bits(third.x, third.y), codes + 8);
+  store_codes(quadrants_of_bits(fourth.x, fourth.y), codes + 12);
+}
+#endif
+
 // Classifies PLANE_VECTOR_POINTS points, read as x, y pairs from points.
 inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
 #if defined(__aarch64__)
@@ -221,15 +307,9 @@ inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
   const Ints code = quadrants_of_bits(__builtin_bit_cast(Bits, pairs.val[0]),
                                       __builtin_bit_cast(Bits, pairs.val[1]));
   __builtin_memcpy(codes, &code, sizeof code);
-#elif defined(__VSX__) && defined(__clang__) && !defined(_ARCH_PWR9)
-  // Clang swaps the doublewords of every vector that POWER8 loads or
-  // stores in its own order. Loaded and stored word by word, in big-endian
-  // order, they need no swap: element k of each is word 3 - k in memory.
-  const Bits low = __builtin_bit_cast(Bits, __builtin_vsx_lxvw4x_be(0, points));
-  const Bits high = __builtin_bit_cast(Bits, __builtin_vsx_lxvw4x_be(16, points));
-  const Ints code = quadrants_of_bits(__builtin_shufflevector(low, high, 5, 7, 1, 3),
-                                      __builtin_shufflevector(low, high, 4, 6, 0, 2));
-  __builtin_vsx_stxvw4x_be(code, 0, codes);
+#elif defined(__VSX__)
+  const Coordinates coordinates = coordinates_of(points);
+  store_codes(quadrants_of_bits(coordinates.x, coordinates.y), codes);
 #else
   // Shuffled as floats up to AVX2, which GCC does in one instruction a
   // vector, as it does not for ints; a shuffle raises no floating-point
@@ -270,6 +350,46 @@ inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
 }  // namespace detail
 #endif
 
+#if defined(PLANE_RVV)
+namespace detail {
+
+// Classifies the points of [first, first + count) as many at once as eight
+// vector registers hold pairs, so four hold their x, y or codes. Loaded as
+// 32-bit elements, so that a pair needs no more alignment than a float, and
+// read as 64-bit ones, whose halves x and y narrowing shifts take apart.
+// Less 2, twice a coordinate's bits are at least 0xFF000000 for 0 and NaN
+// alone, unsigned; the quadrant is 1 + (x's sign ^ y's sign) + 2 * y's
+// sign; the tests are mask registers, and the select a masked add.
+inline void quadrants_of_vectors(const Point* first, size_t count, int* out) noexcept {
+  // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+  const auto* bits = static_cast<const unsigned int*>(static_cast<const void*>(first));
+  auto* codes = static_cast<unsigned int*>(static_cast<void*>(out));
+  for (size_t vl = 0; count > 0; count -= vl, bits += 2 * vl, codes += vl) {
+    vl = __riscv_vsetvl_e32m4(count);
+    const vuint64m8_t pairs =
+        __riscv_vreinterpret_v_u32m8_u64m8(__riscv_vle32_v_u32m8(bits, 2 * vl));
+    const vuint32m4_t x = __riscv_vnsrl_wx_u32m4(pairs, 0, vl);
+    const vuint32m4_t y = __riscv_vnsrl_wx_u32m4(pairs, 32, vl);
+    const vuint32m4_t x_less = __riscv_vadd_vx_u32m4(__riscv_vadd_vv_u32m4(x, x, vl), ~1U, vl);
+    const vuint32m4_t y_less = __riscv_vadd_vx_u32m4(__riscv_vadd_vv_u32m4(y, y, vl), ~1U, vl);
+    const vbool8_t in_quadrant =
+        __riscv_vmsltu_vx_u32m4_b8(__riscv_vmaxu_vv_u32m4(x_less, y_less, vl), 0xFF000000U, vl);
+    const vbool8_t origin =
+        __riscv_vmseq_vx_u32m4_b8(__riscv_vminu_vv_u32m4(x_less, y_less, vl), ~1U, vl);
+    const vuint32m4_t signs =
+        __riscv_vmacc_vx_u32m4(__riscv_vsrl_vx_u32m4(__riscv_vxor_vv_u32m4(x, y, vl), 31, vl), 2U,
+                               __riscv_vsrl_vx_u32m4(y, 31, vl), vl);
+    const vuint32m4_t origin_or_axis =
+        __riscv_vmerge_vxm_u32m4(__riscv_vmv_v_x_u32m4(5U, vl), 0U, origin, vl);
+    __riscv_vse32_v_u32m4(codes,
+                          __riscv_vadd_vx_u32m4_mu(in_quadrant, origin_or_axis, signs, 1U, vl), vl);
+  }
+  // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+}
+
+}  // namespace detail
+#endif
+
 // Writes the code of each point of [first, last), as quadrant() gives it, to
 // the ints from out on, and returns the end of what it wrote, as
 // std::transform does. out must have room for last - first ints; neither
@@ -277,29 +397,46 @@ inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
 // vector instructions that the target is compiled for hold.
 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
   // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+#if defined(PLANE_RVV)
+  const auto count = static_cast<size_t>(last - first);
+  detail::quadrants_of_vectors(first, count, out);
+  return out + count;
+#else
 #if defined(PLANE_VECTOR_POINTS)
-  // Two vectors' worth at a time, which keeps the instructions of one
-  // vector busy while the next one's are waited for.
+  // Two vectors' worth at a time, four on POWER, which keeps the
+  // instructions of one vector busy while the next one's are waited for.
   using Offset = decltype(last - first);
   constexpr Offset kVector = PLANE_VECTOR_POINTS;
-  for (; last - first >= 2 * kVector; first += 2 * kVector, out += 2 * kVector) {
-    detail::quadrants_of_vectors(first, out);
-    detail::quadrants_of_vectors(first + kVector, out + kVector);
+  const Offset count = last - first;
+  Offset done = 0;
+#if defined(__VSX__)
+  for (; count - done >= 4 * kVector; done += 4 * kVector) {
+    detail::quadrants_of_four_vectors(first + done, out + done);
   }
-  for (; last - first >= kVector; first += kVector, out += kVector) {
-    detail::quadrants_of_vectors(first, out);
+#else
+  for (; count - done >= 2 * kVector; done += 2 * kVector) {
+    detail::quadrants_of_vectors(first + done, out + done);
+    detail::quadrants_of_vectors(first + done + kVector, out + done + kVector);
   }
+#endif
+  for (; count - done >= kVector; done += kVector) {
+    detail::quadrants_of_vectors(first + done, out + done);
+  }
+  first += done;
+  out += done;
 #endif
   for (; first != last; ++first, ++out) {
     *out = first->quadrant();
   }
   return out;
+#endif
   // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
 }
 
 }  // namespace plane
 
 #undef PLANE_VECTOR_POINTS
+#undef PLANE_RVV
 #undef PLANE_HAS_BUILTIN_BIT_CAST
 #undef PLANE_NODISCARD
 #undef PLANE_CPLUSPLUS

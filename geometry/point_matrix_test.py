@@ -79,12 +79,16 @@ FAST_MATH_PARTS = {
 }
 # Beside each architecture's default, the levels of its vector unit that the
 # header has a path for, each with the processor qemu-user is to emulate
-# (s390x's qemu-user models every level as "max"); these build at -O2 and at
-# -O3 -ffast-math.
+# (s390x's qemu-user models every level as "max"; -mzvector adds the hand
+# kernel; RVV runs at three vector lengths); these build at -O2 and at -O3
+# -ffast-math.
 ARCH_VARIANTS = {
     "arm-linux-gnueabihf": [(["-mfpu=neon"], None)],
     "powerpc64le-linux-gnu": [([f"-mcpu=power{n}"], f"power{n}") for n in (8, 9, 10)],
-    "s390x-linux-gnu": [([f"-march=z{n}"], "max") for n in (13, 14, 15)],
+    "s390x-linux-gnu": [([f"-march=z{n}"], "max") for n in (13, 14, 15)]
+    + [(["-march=z13", "-mzvector"], "max")],
+    "riscv64-linux-gnu": [(["-march=rv64gcv"], f"rv64,v=true,vext_spec=v1.0,vlen={n}")
+                          for n in (128, 256, 512)],
 }
 VARIANT_LEVELS = [["-O2"], ["-O3", "-ffast-math"]]
 # WebAssembly, built by emscripten and run under node: the scalar build and
@@ -231,9 +235,10 @@ def pytest_generate_tests(metafunc):
 
 
 def label(row):
-    name, _, flags, source, _, _, _ = row
+    name, _, flags, source, _, _, emulator = row
+    cpu = emulator[emulator.index("-cpu") + 1] if emulator and "-cpu" in emulator else None
     return " ".join([name] + [f for f in flags if f not in WARNINGS]
-                    + ([source] if source != "user" else []))
+                    + ([source] if source != "user" else []) + ([f"on {cpu}"] if cpu else []))
 
 
 @pytest.fixture(scope="module")
