@@ -179,6 +179,12 @@ void BM_HandWrittenAvx512(benchmark::State& state) {
 }
 #elif defined(PLANE_HAND_NEON)
 void BM_HandWrittenNeon(benchmark::State& state) { kernel_batch(state, hand::neon); }
+#elif defined(PLANE_HAND_VSX)
+void BM_HandWrittenVsx(benchmark::State& state) { kernel_batch(state, hand::vsx); }
+#elif defined(PLANE_HAND_ZVECTOR)
+void BM_HandWrittenZvector(benchmark::State& state) { kernel_batch(state, hand::zvector); }
+#elif defined(PLANE_HAND_RVV)
+void BM_HandWrittenRvv(benchmark::State& state) { kernel_batch(state, hand::rvv); }
 #endif
 
 void batch_sizes(benchmark::internal::Benchmark* benchmark) {
@@ -199,6 +205,12 @@ BENCHMARK(BM_HandWrittenAvx2)->Apply(batch_sizes);
 BENCHMARK(BM_HandWrittenAvx512)->Apply(batch_sizes);
 #elif defined(PLANE_HAND_NEON)
 BENCHMARK(BM_HandWrittenNeon)->Apply(batch_sizes);
+#elif defined(PLANE_HAND_VSX)
+BENCHMARK(BM_HandWrittenVsx)->Apply(batch_sizes);
+#elif defined(PLANE_HAND_ZVECTOR)
+BENCHMARK(BM_HandWrittenZvector)->Apply(batch_sizes);
+#elif defined(PLANE_HAND_RVV)
+BENCHMARK(BM_HandWrittenRvv)->Apply(batch_sizes);
 #endif
 
 }  // namespace

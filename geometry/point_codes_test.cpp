@@ -2,8 +2,9 @@
 // by the class of each coordinate as its bits tell it (zero, positive,
 // negative, NaN), never against quadrant itself: for special values,
 // signalling NaNs and subnormals among them, and random bit patterns; one
-// call at a time, in a loop the compiler may vectorize, and by quadrants
-// over every short length from every start; in the floating-point mode the
+// call at a time, in a loop the compiler may vectorize, by the hand kernel
+// the benchmark weighs quadrants against, and by quadrants over every short
+// length from every start; in the floating-point mode the
 // program starts in and, where the target has one, with subnormals flushed
 // to zero. None may raise a floating-point exception: the sticky flags are
 // read after each pass, where the target has them (WebAssembly has none),
@@ -19,6 +20,9 @@
 #include <vector>
 
 #include "geometry/point.hpp"
+#if __cplusplus >= 201703L
+#include "geometry/point_hand_kernels.hpp"
+#endif
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -138,6 +142,43 @@ void in_a_loop(const std::vector<plane::Point>& points, std::vector<int>& codes)
   }
 }
 
+// The hand kernel that the benchmark and point_mca.py weigh quadrants
+// against on this target, run over points: its name, or nullptr where there
+// is none.
+const char* by_hand(const std::vector<plane::Point>& points, std::vector<int>& codes) {
+  const plane::Point* const first = points.data();
+  int* const out = codes.data();
+  const std::size_t count = points.size();
+#if defined(PLANE_HAND_X86) && defined(__AVX512F__)
+  plane::hand::avx512(first, out, count);
+  return "the AVX-512 kernel";
+#elif defined(PLANE_HAND_X86) && defined(__AVX2__)
+  plane::hand::avx2(first, out, count);
+  return "the AVX2 kernel";
+#elif defined(PLANE_HAND_X86) && defined(__SSE2__)
+  plane::hand::sse2(first, out, count);
+  return "the SSE2 kernel";
+#elif defined(PLANE_HAND_NEON)
+  plane::hand::neon(first, out, count);
+  return "the NEON kernel";
+#elif defined(PLANE_HAND_VSX)
+  plane::hand::vsx(first, out, count);
+  return "the VSX kernel";
+#elif defined(PLANE_HAND_ZVECTOR)
+  plane::hand::zvector(first, out, count);
+  return "the z/Architecture vector kernel";
+#elif defined(PLANE_HAND_RVV)
+  plane::hand::rvv(first, out, count);
+  return "the RVV kernel";
+#elif defined(PLANE_HAND_SIMD128)
+  plane::hand::simd128(first, out, count);
+  return "the SIMD128 kernel";
+#else
+  static_cast<void>(first), static_cast<void>(out), static_cast<void>(count);
+  return nullptr;
+#endif
+}
+
 int wrong = 0;
 
 void expect(const char* how, const char* mode, const Pair& pair, int code) {
@@ -146,6 +187,13 @@ void expect(const char* how, const char* mode, const Pair& pair, int code) {
     std::cout << how << ", " << mode << ": (" << std::hex << std::setw(8) << std::setfill('0')
               << pair.x << ", " << std::setw(8) << pair.y << std::dec << ") gives " << code
               << ", not " << expected << "\n";
+  }
+}
+
+void expect_each(const char* how, const char* mode, const std::vector<Pair>& pairs,
+                 const std::vector<int>& codes) {
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    expect(how, mode, pairs[i], codes[i]);
   }
 }
 
@@ -159,14 +207,13 @@ void check(const char* mode, const std::vector<Pair>& pairs) {
   }
   std::vector<int> codes(pairs.size());
   in_a_loop(points, codes);
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    expect("in a loop", mode, pairs[i], codes[i]);
+  expect_each("in a loop", mode, pairs, codes);
+  if (const char* kernel = by_hand(points, codes)) {
+    expect_each(kernel, mode, pairs, codes);
   }
   const auto count = static_cast<std::ptrdiff_t>(points.size());
   plane::quadrants(points.data(), std::next(points.data(), count), codes.data());
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    expect("by quadrants", mode, pairs[i], codes[i]);
-  }
+  expect_each("by quadrants", mode, pairs, codes);
   // Every length up to 40 from every start up to 7, into codes with a
   // guard on each side that must stay as it is.
   constexpr int kGuard = -7;

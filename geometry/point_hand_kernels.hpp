@@ -9,6 +9,7 @@
 #define PLANE_GEOMETRY_POINT_HAND_KERNELS_HPP_
 
 #include <cstddef>
+#include <cstring>
 
 #include "geometry/point.hpp"
 
@@ -18,6 +19,22 @@
 #elif defined(__aarch64__)
 #include <arm_neon.h>
 #define PLANE_HAND_NEON 1  // NOLINT(cppcoreguidelines-macro-usage)
+#elif defined(__VSX__) && defined(_ARCH_PWR8) && defined(__LITTLE_ENDIAN__)
+#include <altivec.h>
+// GCC's altivec.h makes these names macros, and lets C++ take them back.
+#undef vector
+#undef pixel
+#undef bool
+#define PLANE_HAND_VSX 1  // NOLINT(cppcoreguidelines-macro-usage)
+#elif defined(__s390x__) && defined(__VEC__)
+#include <vecintrin.h>
+#define PLANE_HAND_ZVECTOR 1  // NOLINT(cppcoreguidelines-macro-usage)
+#elif defined(__riscv_v_intrinsic) && __riscv_v_intrinsic >= 12000
+#include <riscv_vector.h>
+#define PLANE_HAND_RVV 1  // NOLINT(cppcoreguidelines-macro-usage)
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define PLANE_HAND_SIMD128 1  // NOLINT(cppcoreguidelines-macro-usage)
 #endif
 
 namespace plane::hand {
@@ -174,6 +191,163 @@ inline void neon(const Point* points, int* codes, std::size_t count) {
     const uint32x4_t second = neon_codes(vld2q_u32(in + 8));
     vst1q_u32(out, first);
     vst1q_u32(out + 4, second);
+  }
+  tail(points, codes, i, count);
+}
+#endif
+
+#if defined(PLANE_HAND_VSX)
+// Sixteen points at a time, as four vectors of four, each pair of loads
+// taken apart by two byte permutes, with the tests as on x86 and the select
+// one VSX select. POWER9's rotate-and-mask instructions build 1 + (x's sign
+// ^ y's sign) + 2 * y's sign in three operations.
+inline __vector unsigned int vsx_codes(__vector unsigned int low, __vector unsigned int high) {
+  const __vector unsigned char evens = {0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27};
+  const __vector unsigned char odds = {4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31};
+  const __vector unsigned int x = vec_perm(low, high, evens);
+  const __vector unsigned int y = vec_perm(low, high, odds);
+  const __vector unsigned int x2 = vec_add(x, x);
+  const __vector unsigned int y2 = vec_add(y, y);
+  const __vector signed int offset = vec_splats(0x7FFFFFFE);
+  const __vector signed int greater =
+      vec_max(vec_add(reinterpret_cast<__vector signed int>(x2), offset),
+              vec_add(reinterpret_cast<__vector signed int>(y2), offset));
+  const __vector __bool int off = vec_cmpgt(greater, vec_splats(0x7EFFFFFE));
+  const __vector __bool int origin = vec_cmpeq(vec_or(x2, y2), vec_splats(0U));
+#if defined(_ARCH_PWR9)
+  // Rotate left by 1 and keep bit 31 (big-endian numbering: the last); then
+  // rotate y left by 2 and insert its bit 30, the value 2.
+  const __vector unsigned int sign_of_product =
+      vec_rlnm(vec_xor(x, y), vec_splats(1U), vec_splats((31U << 8U) | 31U));
+  const __vector unsigned int signs = vec_add(
+      vec_rlmi(y, sign_of_product, vec_splats((30U << 16U) | (30U << 8U) | 2U)), vec_splats(1U));
+#else
+  const __vector unsigned int signs =
+      vec_add(vec_xor(vec_and(reinterpret_cast<__vector unsigned int>(vec_sra(
+                                  reinterpret_cast<__vector signed int>(y), vec_splats(31U))),
+                              vec_splats(3U)),
+                      vec_sr(x, vec_splats(31U))),
+              vec_splats(1U));
+#endif
+  return vec_sel(signs, vec_andc(vec_splats(5U), reinterpret_cast<__vector unsigned int>(origin)),
+                 off);
+}
+
+inline void vsx(const Point* points, int* codes, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const auto* in = reinterpret_cast<const unsigned int*>(&points[i].x);
+    auto* out = reinterpret_cast<unsigned int*>(codes + i);
+    const __vector unsigned int first = vsx_codes(vec_xl(0, in), vec_xl(16, in));
+    const __vector unsigned int second = vsx_codes(vec_xl(32, in), vec_xl(48, in));
+    const __vector unsigned int third = vsx_codes(vec_xl(64, in), vec_xl(80, in));
+    const __vector unsigned int fourth = vsx_codes(vec_xl(96, in), vec_xl(112, in));
+    vec_xst(first, 0, out);
+    vec_xst(second, 16, out);
+    vec_xst(third, 32, out);
+    vec_xst(fourth, 48, out);
+  }
+  tail(points, codes, i, count);
+}
+#endif
+
+#if defined(PLANE_HAND_ZVECTOR)
+// Eight points at a time, as two vectors of four, in the vector language
+// of z/Architecture (-mzvector). One range compare tells whether a
+// coordinate's bits are those of a number that is neither zero nor NaN,
+// another whether x | y is either zero; the quadrant is 1 + ((y's sign mask
+// & 3) ^ x's sign).
+inline __vector unsigned int zvector_codes(__vector unsigned int low, __vector unsigned int high) {
+  const __vector unsigned char evens = {0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27};
+  const __vector unsigned char odds = {4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31};
+  const __vector unsigned int x = vec_perm(low, high, evens);
+  const __vector unsigned int y = vec_perm(low, high, odds);
+  const __vector unsigned int numbers = {1U, 0x7F800000U, 0x80000001U, 0xFF800000U};
+  const __vector unsigned int zeros = {0U, 0U, 0x80000000U, 0x80000000U};
+  const __vector unsigned int within = {0xA0000000U, 0xC0000000U, 0xA0000000U, 0xC0000000U};
+  const __vector __bool int in_quadrant =
+      vec_cmprg(x, numbers, within) & vec_cmprg(y, numbers, within);
+  const __vector __bool int origin = vec_cmprg(x | y, zeros, within);
+  const __vector unsigned int signs =
+      ((reinterpret_cast<__vector unsigned int>(reinterpret_cast<__vector signed int>(y) >> 31) &
+        3U) ^
+       (x >> 31)) +
+      1U;
+  return vec_sel(vec_andc(vec_splats(5U), reinterpret_cast<__vector unsigned int>(origin)), signs,
+                 in_quadrant);
+}
+
+inline void zvector(const Point* points, int* codes, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const auto* in = reinterpret_cast<const unsigned int*>(&points[i].x);
+    const __vector unsigned int first = zvector_codes(vec_xl(0, in), vec_xl(16, in));
+    const __vector unsigned int second = zvector_codes(vec_xl(32, in), vec_xl(48, in));
+    // GCC 12 takes the pointer that vec_xst stores through for unused.
+    std::memcpy(codes + i, &first, sizeof first);
+    std::memcpy(codes + i + 4, &second, sizeof second);
+  }
+  tail(points, codes, i, count);
+}
+#endif
+
+#if defined(PLANE_HAND_RVV)
+// As many points at a time as four vector registers hold, their pairs taken
+// apart by a segment load; less 2, twice a coordinate's bits are at least
+// 0xFF000000 for 0 and NaN alone; the tests are mask registers and the
+// select a masked add.
+inline void rvv(const Point* points, int* codes, std::size_t count) {
+  const auto* in = reinterpret_cast<const unsigned int*>(&points->x);
+  auto* out = reinterpret_cast<unsigned int*>(codes);
+  for (std::size_t vl = 0; count > 0; count -= vl, in += 2 * vl, out += vl) {
+    vl = __riscv_vsetvl_e32m4(count);
+    const vuint32m4x2_t pairs = __riscv_vlseg2e32_v_u32m4x2(in, vl);
+    const vuint32m4_t x = __riscv_vget_v_u32m4x2_u32m4(pairs, 0);
+    const vuint32m4_t y = __riscv_vget_v_u32m4x2_u32m4(pairs, 1);
+    const vuint32m4_t x_less = __riscv_vsub_vx_u32m4(__riscv_vsll_vx_u32m4(x, 1, vl), 2, vl);
+    const vuint32m4_t y_less = __riscv_vsub_vx_u32m4(__riscv_vsll_vx_u32m4(y, 1, vl), 2, vl);
+    const vbool8_t in_quadrant =
+        __riscv_vmsltu_vx_u32m4_b8(__riscv_vmaxu_vv_u32m4(x_less, y_less, vl), 0xFF000000U, vl);
+    const vbool8_t origin =
+        __riscv_vmseq_vx_u32m4_b8(__riscv_vminu_vv_u32m4(x_less, y_less, vl), 0xFFFFFFFEU, vl);
+    const vuint32m4_t signs =
+        __riscv_vadd_vv_u32m4(__riscv_vsrl_vx_u32m4(__riscv_vxor_vv_u32m4(x, y, vl), 31, vl),
+                              __riscv_vsll_vx_u32m4(__riscv_vsrl_vx_u32m4(y, 31, vl), 1, vl), vl);
+    const vuint32m4_t axis = __riscv_vmerge_vxm_u32m4(__riscv_vmv_v_x_u32m4(5, vl), 0, origin, vl);
+    __riscv_vse32_v_u32m4(out, __riscv_vadd_vx_u32m4_mu(in_quadrant, axis, signs, 1, vl), vl);
+  }
+}
+#endif
+
+#if defined(PLANE_HAND_SIMD128)
+// Eight points at a time, as two vectors of four, with the tests as on
+// x86 (SIMD128 has a signed maximum) and the select one bit select.
+inline v128_t simd128_codes(v128_t low, v128_t high) {
+  const v128_t x = wasm_i32x4_shuffle(low, high, 0, 2, 4, 6);
+  const v128_t y = wasm_i32x4_shuffle(low, high, 1, 3, 5, 7);
+  const v128_t x2 = wasm_i32x4_add(x, x);
+  const v128_t y2 = wasm_i32x4_add(y, y);
+  const v128_t offset = wasm_i32x4_splat(0x7FFFFFFE);
+  const v128_t off =
+      wasm_i32x4_gt(wasm_i32x4_max(wasm_i32x4_add(x2, offset), wasm_i32x4_add(y2, offset)),
+                    wasm_i32x4_splat(0x7EFFFFFE));
+  const v128_t axis = wasm_v128_andnot(wasm_i32x4_splat(5),
+                                       wasm_i32x4_eq(wasm_v128_or(x2, y2), wasm_i32x4_splat(0)));
+  const v128_t signs =
+      wasm_i32x4_add(wasm_v128_xor(wasm_v128_and(wasm_i32x4_shr(y, 31), wasm_i32x4_splat(3)),
+                                   wasm_u32x4_shr(x, 31)),
+                     wasm_i32x4_splat(1));
+  return wasm_v128_bitselect(axis, signs, off);
+}
+
+inline void simd128(const Point* points, int* codes, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const float* in = &points[i].x;
+    const v128_t first = simd128_codes(wasm_v128_load(in), wasm_v128_load(in + 4));
+    const v128_t second = simd128_codes(wasm_v128_load(in + 8), wasm_v128_load(in + 12));
+    wasm_v128_store(codes + i, first);
+    wasm_v128_store(codes + i + 4, second);
   }
   tail(points, codes, i, count);
 }

@@ -6,15 +6,18 @@ each built by g++ and clang++ for the target, its inner loop found in the
 assembly and run through llvm-mca for each CPU. Prints a Markdown table of
 cycles per point, and each one's ratio to the fastest of the three; a
 kernel the compiler makes no vector loop of is said to be one, as is a
-target that has no hand kernel yet.
+target that has no hand kernel yet. Then times the three for WebAssembly
+SIMD128, which llvm-mca does not weigh, built by em++ and run under node,
+three times.
 
-Usage: point_mca.py [--llvm-mca PROGRAM] [--only NAME] [--clang CLANG]
+Usage: point_mca.py [--llvm-mca PROGRAM] [--only NAME|WebAssembly] [--clang CLANG]
 
 Needs llvm-mca (Debian's llvm-19 gives llvm-mca-19), clang++ and the cross
-g++ of each target (g++-aarch64-linux-gnu); a target whose compiler is
-missing is named and left out.
+g++ of each target (g++-aarch64-linux-gnu), and emscripten and node; a
+target whose compiler is missing is named and left out.
 """
 import argparse
+import os
 import pathlib
 import re
 import shutil
@@ -41,13 +44,16 @@ TARGETS = [
      ["pwr9"]),
     ("ppc64el, power10", "powerpc64le-linux-gnu", ["-mcpu=power10"], "powerpc64le-linux-gnu",
      ["pwr10"]),
-    ("s390x, z13", "s390x-linux-gnu", ["-march=z13"], "s390x-linux-gnu", ["z13"]),
-    ("s390x, z14", "s390x-linux-gnu", ["-march=z14"], "s390x-linux-gnu", ["z14"]),
-    ("s390x, z15", "s390x-linux-gnu", ["-march=z15"], "s390x-linux-gnu", ["z15"]),
+    ("s390x, z13", "s390x-linux-gnu", ["-march=z13", "-mzvector"], "s390x-linux-gnu", ["z13"]),
+    ("s390x, z14", "s390x-linux-gnu", ["-march=z14", "-mzvector"], "s390x-linux-gnu", ["z14"]),
+    ("s390x, z15", "s390x-linux-gnu", ["-march=z15", "-mzvector"], "s390x-linux-gnu", ["z15"]),
+    ("riscv64, rv64gcv", "riscv64-linux-gnu", ["-march=rv64gcv"], "riscv64-linux-gnu",
+     ["sifive-x280", "sifive-p670"]),
 ]
 
-# SVE's vector length on the CPUs above that have it, in bytes.
-SVE_BYTES = {"neoverse-v1": 32}
+# The vector length of the CPUs above whose code does not fix it, in
+# bytes: SVE's, and RVV's VLEN / 8.
+VECTOR_BYTES = {"neoverse-v1": 32, "sifive-x280": 64, "sifive-p670": 16}
 
 KERNELS = r"""
 #include <cstddef>
@@ -60,8 +66,16 @@ extern "C" void kernel_loop(const Point* p, int* codes, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) codes[i] = p[i].quadrant();
 }
 extern "C" void kernel_hand(const Point* p, int* codes, std::size_t n) {
-#if defined(__aarch64__)
+#if defined(PLANE_HAND_NEON)
   plane::hand::neon(p, codes, n);
+#elif defined(PLANE_HAND_VSX)
+  plane::hand::vsx(p, codes, n);
+#elif defined(PLANE_HAND_ZVECTOR)
+  plane::hand::zvector(p, codes, n);
+#elif defined(PLANE_HAND_RVV)
+  plane::hand::rvv(p, codes, n);
+#elif defined(PLANE_HAND_SIMD128)
+  plane::hand::simd128(p, codes, n);
 #elif defined(__AVX512F__)
   plane::hand::avx512(p, codes, n);
 #elif defined(__AVX2__)
@@ -75,6 +89,54 @@ extern "C" void kernel_hand(const Point* p, int* codes, std::size_t n) {
 }
 """
 KERNEL_NAMES = ["quadrants", "loop", "hand"]
+
+# WebAssembly, which llvm-mca cannot weigh, is timed under node instead: the
+# kernels above over random points (1 in 8 with x = 0, 1 in 8 with y = 0),
+# each checked against quadrant first, the best of five repetitions of
+# about 10^8 points each.
+TIMING = r"""
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+int main() {
+  using Kernel = void (*)(const Point*, int*, std::size_t);
+  Kernel const volatile kernels[] = {kernel_quadrants, kernel_loop, kernel_hand};
+  for (const std::size_t count : {std::size_t{2048}, std::size_t{262144}}) {
+    std::vector<Point> points(count);
+    std::minstd_rand random{20261231};
+    std::uniform_real_distribution<float> coordinate{-1000.0F, 1000.0F};
+    for (Point& p : points) {
+      p.x = random() % 8 == 0 ? 0.0F : coordinate(random);
+      p.y = random() % 8 == 0 ? 0.0F : coordinate(random);
+    }
+    std::vector<int> expected(count);
+    std::vector<int> codes(count);
+    for (std::size_t i = 0; i < count; ++i) expected[i] = points[i].quadrant();
+    std::printf("%zu", count);
+    for (const Kernel kernel : kernels) {
+      kernel(points.data(), codes.data(), count);
+      if (codes != expected) {
+        std::printf(" wrong codes\n");
+        return 1;
+      }
+      const std::size_t passes = 100000000 / count;
+      double best = 1e30;
+      for (int repetition = 0; repetition < 5; ++repetition) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t pass = 0; pass < passes; ++pass) kernel(points.data(), codes.data(), count);
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        best = took.count() / static_cast<double>(passes * count) < best
+                   ? took.count() / static_cast<double>(passes * count) : best;
+      }
+      std::printf(" %.3f", best);
+    }
+    std::printf("\n");
+  }
+}
+"""
+WASM_FLAGS = ["-std=c++17", "-O3", "-msimd128", "-sWASM_ASYNC_COMPILATION=0"]
+WASM_RUNS = 3
 
 
 def compilers(triplet, clang_name):
@@ -106,29 +168,44 @@ def instruction(line):
 
 def inner_loops(lines):
     """The loops of one block each: from a label to the branch back to it,
-    with no other label between."""
+    with no other label between. Where RVV's vector type is set before the
+    loop, the loop starts with the vsetvli that set it last, so that what
+    weighs it knows the width of the register groups."""
     loops = []
     start = None
+    vtype = None
     for i, line in enumerate(lines):
         match = re.match(r"^(\.?L[\w.$]+):", line)
         if match:
-            start = (match.group(1), i)
+            start = (match.group(1), i, vtype)
             continue
         text = instruction(line)
-        if text is None or start is None:
+        if text is None:
+            continue
+        if text.startswith(("vsetvli", "vsetivli")):
+            vtype = text
+        if start is None:
             continue
         target = re.search(r"(\.?L[\w.$]+)\s*$", text)
         if target and target.group(1) == start[0]:
             body = [instruction(l) for l in lines[start[1] + 1:i + 1]]
-            loops.append([t for t in body if t])
+            set_before = [start[2]] if start[2] and not any(
+                t and t.startswith(("vsetvli", "vsetivli")) for t in body[:1]) else []
+            loops.append(set_before + [t for t in body if t])
     return loops
 
 
-def bytes_stored(loop, sve_bytes):
-    """The bytes that one pass of the loop stores: its codes."""
+def bytes_stored(loop, vector_bytes):
+    """The bytes that one pass of the loop stores: its codes. An RVV store
+    writes as many elements as the last vsetvli before it allows: the whole
+    register group, in the main loop, its LMUL times vector_bytes."""
     total = 0
+    group = 1
     for text in loop:
         mnemonic, _, operands = text.replace("\t", " ").partition(" ")
+        if mnemonic in ("vsetvli", "vsetivli"):
+            lmul = re.search(r"\bm(f?)(\d)\b", operands)
+            group = 1 / int(lmul.group(2)) if lmul.group(1) else int(lmul.group(2))
         if mnemonic.startswith(("vmovdq", "vmovup", "movup", "movdq", "vmovap", "movap")) \
                 and re.search(r"%[xyz]mm\d+\s*,\s*-?\w*\(", operands):
             total += {"x": 16, "y": 32, "z": 64}[re.search(r"%([xyz])mm", operands).group(1)]
@@ -136,7 +213,11 @@ def bytes_stored(loop, sve_bytes):
             registers = len(re.findall(r"\bq\d+\b|v\d+\.(?:4s|16b)", operands))
             total += 16 * registers
         elif mnemonic == "st1w":
-            total += sve_bytes * len(re.findall(r"z\d+\.s", operands))
+            total += vector_bytes * len(re.findall(r"z\d+\.s", operands))
+        elif mnemonic == "vse32.v":
+            total += int(vector_bytes * group)
+        elif re.fullmatch(r"vs[1248]r\.v", mnemonic):
+            total += vector_bytes * int(mnemonic[2])
         elif mnemonic in ("stxvd2x", "stxvw4x", "stxv", "stxvx", "stvx", "vst"):
             total += 16
         elif mnemonic == "stxvp":
@@ -158,53 +239,95 @@ def weigh(llvm_mca, triple, cpu, loop):
     return cycles / iterations
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--llvm-mca", default="llvm-mca-19")
-    parser.add_argument("--only", help="weigh only the targets whose name contains this")
-    parser.add_argument("--clang", default="clang++", help="the clang++ to weigh (clang++-19)")
-    arguments = parser.parse_args()
-    if shutil.which(arguments.llvm_mca) is None:
-        sys.exit(f"point_mca: {arguments.llvm_mca} is not installed (Debian's llvm-19 has it)")
+def weigh_targets(arguments, work):
+    """The llvm-mca table, for the targets that --only leaves."""
     print("| target | compiler | CPU | " + " | ".join(
         f"{k}: cycles a point, ratio" for k in KERNEL_NAMES) + " |")
     print("|---|---|---|" + "---|" * len(KERNEL_NAMES))
-    with tempfile.TemporaryDirectory() as work:
-        source = pathlib.Path(work) / "kernels.cpp"
-        source.write_text(KERNELS, encoding="utf-8")
-        for name, triplet, flags, triple, cpus in TARGETS:
-            if arguments.only and arguments.only not in name:
+    source = pathlib.Path(work) / "kernels.cpp"
+    source.write_text(KERNELS, encoding="utf-8")
+    for name, triplet, flags, triple, cpus in TARGETS:
+        if arguments.only and arguments.only not in name:
+            continue
+        for compiler, command in compilers(triplet, arguments.clang):
+            if shutil.which(command[0]) is None:
+                print(f"| {name} | {compiler} | left out: {command[0]} is not installed |")
                 continue
-            for compiler, command in compilers(triplet, arguments.clang):
-                if shutil.which(command[0]) is None:
-                    print(f"| {name} | {compiler} | left out: {command[0]} is not installed |")
-                    continue
-                built = subprocess.run(
-                    command + ["-std=c++17", "-O3", *flags, "-I", str(SOURCE), "-S", "-o", "-",
-                               str(source)], capture_output=True, text=True, check=False)
-                if built.returncode != 0:
-                    sys.exit(f"point_mca: {' '.join(command)} failed:\n{built.stderr}")
-                loops = {k: inner_loops(function_lines(built.stdout, f"kernel_{k}"))
-                         for k in KERNEL_NAMES}
-                for cpu in cpus:
-                    per_point = {}
-                    for kernel, candidates in loops.items():
-                        # The main loop: the first that stores a vector of codes a
-                        # pass; the compilers put the loops for the last few
-                        # points after it.
-                        sve = SVE_BYTES.get(cpu, 16)
-                        loop = next((l for l in candidates if bytes_stored(l, sve) >= 16), [])
-                        stored = bytes_stored(loop, sve)
-                        # No loop that stores a vector: a scalar loop, or no
-                        # hand kernel for the target yet; the row says which.
-                        if stored == 0:
-                            continue
-                        per_point[kernel] = weigh(arguments.llvm_mca, triple, cpu, loop) / (stored / 4)
-                    fastest = min(per_point.values(), default=None)
-                    missing = {"hand": "none yet"}
-                    print(f"| {name} | {compiler} | {cpu} | " + " | ".join(
-                        f"{per_point[k]:.3f}, {per_point[k] / fastest:.2f}" if k in per_point
-                        else missing.get(k, "no vector loop") for k in KERNEL_NAMES) + " |")
+            built = subprocess.run(
+                command + ["-std=c++17", "-O3", *flags, "-I", str(SOURCE), "-S", "-o", "-",
+                           str(source)], capture_output=True, text=True, check=False)
+            if built.returncode != 0:
+                sys.exit(f"point_mca: {' '.join(command)} failed:\n{built.stderr}")
+            loops = {k: inner_loops(function_lines(built.stdout, f"kernel_{k}"))
+                     for k in KERNEL_NAMES}
+            for cpu in cpus:
+                per_point = {}
+                for kernel, candidates in loops.items():
+                    # The main loop: the first that stores a vector of codes a
+                    # pass; the compilers put the loops for the last few
+                    # points after it.
+                    length = VECTOR_BYTES.get(cpu, 16)
+                    loop = next((l for l in candidates if bytes_stored(l, length) >= 16), [])
+                    stored = bytes_stored(loop, length)
+                    # No loop that stores a vector: a scalar loop, or no
+                    # hand kernel for the target yet; the row says which.
+                    if stored == 0:
+                        continue
+                    per_point[kernel] = weigh(arguments.llvm_mca, triple, cpu, loop) / (stored / 4)
+                fastest = min(per_point.values(), default=None)
+                missing = {"hand": "none yet"}
+                print(f"| {name} | {compiler} | {cpu} | " + " | ".join(
+                    f"{per_point[k]:.3f}, {per_point[k] / fastest:.2f}" if k in per_point
+                    else missing.get(k, "no vector loop") for k in KERNEL_NAMES) + " |")
+
+
+def time_webassembly(work):
+    """The timing table under node, one row a run and batch size."""
+    missing = [p for p in ("em++", "node") if shutil.which(p) is None]
+    if missing:
+        print(f"\nWebAssembly left out: {missing[0]} is not installed")
+        return
+    source = pathlib.Path(work) / "timing.cpp"
+    source.write_text(KERNELS + TIMING, encoding="utf-8")
+    program = pathlib.Path(work) / "timing.js"
+    # emscripten's own tools need Debian's node modules, where a node from
+    # elsewhere does not look.
+    environment = dict(os.environ, NODE_PATH="/usr/share/nodejs")
+    built = subprocess.run(["em++", *WASM_FLAGS, "-I", str(SOURCE), str(source), "-o", str(program)],
+                           capture_output=True, text=True, check=False, env=environment)
+    if built.returncode != 0:
+        sys.exit(f"point_mca: em++ failed:\n{built.stderr}")
+    print(f"\nWebAssembly, em++ {' '.join(WASM_FLAGS)}, under node: ns a point, "
+          "and quadrants' time over each other's")
+    print("\n| run | points | quadrants | loop | hand | over the loop | over the hand kernel |")
+    print("|---|---|---|---|---|---|---|")
+    for run in range(1, WASM_RUNS + 1):
+        timed = subprocess.run(["node", str(program)], capture_output=True, text=True,
+                               check=False)
+        if timed.returncode != 0:
+            sys.exit(f"point_mca: the WebAssembly timing failed:\n{timed.stdout}{timed.stderr}")
+        for line in timed.stdout.splitlines():
+            points, *times = line.split()
+            quadrants, loop, hand = (float(t) for t in times)
+            print(f"| {run} | {int(points):,} | {quadrants:.3f} | {loop:.3f} | {hand:.3f} | "
+                  f"{quadrants / loop:.2f} | {quadrants / hand:.2f} |")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--llvm-mca", default="llvm-mca-19")
+    parser.add_argument("--only", help="weigh only the targets whose name contains this "
+                        "(WebAssembly: the timing under node alone)")
+    parser.add_argument("--clang", default="clang++", help="the clang++ to weigh (clang++-19)")
+    arguments = parser.parse_args()
+    with tempfile.TemporaryDirectory() as work:
+        if arguments.only != "WebAssembly":
+            if shutil.which(arguments.llvm_mca) is None:
+                sys.exit(f"point_mca: {arguments.llvm_mca} is not installed "
+                         "(Debian's llvm-19 has it)")
+            weigh_targets(arguments, work)
+        if not arguments.only or arguments.only == "WebAssembly":
+            time_webassembly(work)
 
 
 if __name__ == "__main__":
