@@ -92,8 +92,9 @@ ARCH_VARIANTS = {
 }
 VARIANT_LEVELS = [["-O2"], ["-O3", "-ffast-math"]]
 # WebAssembly, built by emscripten and run under node: the scalar build and
-# SIMD128's.
-WASM_VARIANTS = [[], ["-msimd128"]]
+# SIMD128's, and SIMD128's at C++17, where the codes test runs the hand
+# kernel too (em++ defaults to C++14).
+WASM_VARIANTS = [[], ["-msimd128"], ["-msimd128", "-std=c++17"]]
 # MSVC's warning level and its standards, as clang-cl takes them.
 CLANG_CL = ["clang++", "--driver-mode=cl"]
 CL_STANDARDS = ["c++14", "c++17", "c++latest"]
