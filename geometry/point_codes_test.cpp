@@ -146,35 +146,11 @@ void in_a_loop(const std::vector<plane::Point>& points, std::vector<int>& codes)
 // against on this target, run over points: its name, or nullptr where there
 // is none.
 const char* by_hand(const std::vector<plane::Point>& points, std::vector<int>& codes) {
-  const plane::Point* const first = points.data();
-  int* const out = codes.data();
-  const std::size_t count = points.size();
-#if defined(PLANE_HAND_X86) && defined(__AVX512F__)
-  plane::hand::avx512(first, out, count);
-  return "the AVX-512 kernel";
-#elif defined(PLANE_HAND_X86) && defined(__AVX2__)
-  plane::hand::avx2(first, out, count);
-  return "the AVX2 kernel";
-#elif defined(PLANE_HAND_X86) && defined(__SSE2__)
-  plane::hand::sse2(first, out, count);
-  return "the SSE2 kernel";
-#elif defined(PLANE_HAND_NEON)
-  plane::hand::neon(first, out, count);
-  return "the NEON kernel";
-#elif defined(PLANE_HAND_VSX)
-  plane::hand::vsx(first, out, count);
-  return "the VSX kernel";
-#elif defined(PLANE_HAND_ZVECTOR)
-  plane::hand::zvector(first, out, count);
-  return "the z/Architecture vector kernel";
-#elif defined(PLANE_HAND_RVV)
-  plane::hand::rvv(first, out, count);
-  return "the RVV kernel";
-#elif defined(PLANE_HAND_SIMD128)
-  plane::hand::simd128(first, out, count);
-  return "the SIMD128 kernel";
+#if __cplusplus >= 201703L
+  plane::hand::kTargetKernel.classify(points.data(), codes.data(), points.size());
+  return plane::hand::kTargetKernel.name;
 #else
-  static_cast<void>(first), static_cast<void>(out), static_cast<void>(count);
+  static_cast<void>(points), static_cast<void>(codes);
   return nullptr;
 #endif
 }

@@ -196,16 +196,30 @@ inline void neon(const Point* points, int* codes, std::size_t count) {
 }
 #endif
 
+#if defined(PLANE_HAND_VSX) || defined(PLANE_HAND_ZVECTOR)
+struct Coordinates {
+  __vector unsigned int x;
+  __vector unsigned int y;
+};
+
+// The x and y of four points from two vectors of their x, y pairs: two
+// byte permutes, whose bytes VSX and the z vector language number alike.
+inline Coordinates coordinates_of(__vector unsigned int low, __vector unsigned int high) {
+  const __vector unsigned char evens = {0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27};
+  const __vector unsigned char odds = {4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31};
+  return {vec_perm(low, high, evens), vec_perm(low, high, odds)};
+}
+#endif
+
 #if defined(PLANE_HAND_VSX)
 // Sixteen points at a time, as four vectors of four, each pair of loads
 // taken apart by two byte permutes, with the tests as on x86 and the select
 // one VSX select. POWER9's rotate-and-mask instructions build 1 + (x's sign
 // ^ y's sign) + 2 * y's sign in three operations.
 inline __vector unsigned int vsx_codes(__vector unsigned int low, __vector unsigned int high) {
-  const __vector unsigned char evens = {0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27};
-  const __vector unsigned char odds = {4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31};
-  const __vector unsigned int x = vec_perm(low, high, evens);
-  const __vector unsigned int y = vec_perm(low, high, odds);
+  const Coordinates split = coordinates_of(low, high);
+  const __vector unsigned int x = split.x;
+  const __vector unsigned int y = split.y;
   const __vector unsigned int x2 = vec_add(x, x);
   const __vector unsigned int y2 = vec_add(y, y);
   const __vector signed int offset = vec_splats(0x7FFFFFFE);
@@ -258,10 +272,9 @@ inline void vsx(const Point* points, int* codes, std::size_t count) {
 // another whether x | y is either zero; the quadrant is 1 + ((y's sign mask
 // & 3) ^ x's sign).
 inline __vector unsigned int zvector_codes(__vector unsigned int low, __vector unsigned int high) {
-  const __vector unsigned char evens = {0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27};
-  const __vector unsigned char odds = {4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31};
-  const __vector unsigned int x = vec_perm(low, high, evens);
-  const __vector unsigned int y = vec_perm(low, high, odds);
+  const Coordinates split = coordinates_of(low, high);
+  const __vector unsigned int x = split.x;
+  const __vector unsigned int y = split.y;
   const __vector unsigned int numbers = {1U, 0x7F800000U, 0x80000001U, 0xFF800000U};
   const __vector unsigned int zeros = {0U, 0U, 0x80000000U, 0x80000000U};
   const __vector unsigned int within = {0xA0000000U, 0xC0000000U, 0xA0000000U, 0xC0000000U};
@@ -351,6 +364,35 @@ inline void simd128(const Point* points, int* codes, std::size_t count) {
   }
   tail(points, codes, i, count);
 }
+#endif
+
+// The kernel of the widest instruction set the target is compiled for, and
+// its name, which the codes test checks and point_mca.py weighs. Where there
+// is none, the name is nullptr and the kernel writes nothing.
+inline void no_kernel(const Point* /*points*/, int* /*codes*/, std::size_t /*count*/) {}
+
+struct Kernel {
+  const char* name;
+  void (*classify)(const Point* points, int* codes, std::size_t count);
+};
+#if defined(PLANE_HAND_X86) && defined(__AVX512F__)
+inline constexpr Kernel kTargetKernel{"the AVX-512 kernel", avx512};
+#elif defined(PLANE_HAND_X86) && defined(__AVX2__)
+inline constexpr Kernel kTargetKernel{"the AVX2 kernel", avx2};
+#elif defined(PLANE_HAND_X86) && defined(__SSE2__)
+inline constexpr Kernel kTargetKernel{"the SSE2 kernel", sse2};
+#elif defined(PLANE_HAND_NEON)
+inline constexpr Kernel kTargetKernel{"the NEON kernel", neon};
+#elif defined(PLANE_HAND_VSX)
+inline constexpr Kernel kTargetKernel{"the VSX kernel", vsx};
+#elif defined(PLANE_HAND_ZVECTOR)
+inline constexpr Kernel kTargetKernel{"the z/Architecture vector kernel", zvector};
+#elif defined(PLANE_HAND_RVV)
+inline constexpr Kernel kTargetKernel{"the RVV kernel", rvv};
+#elif defined(PLANE_HAND_SIMD128)
+inline constexpr Kernel kTargetKernel{"the SIMD128 kernel", simd128};
+#else
+inline constexpr Kernel kTargetKernel{nullptr, no_kernel};
 #endif
 
 // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)

@@ -66,26 +66,8 @@ extern "C" void kernel_loop(const Point* p, int* codes, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) codes[i] = p[i].quadrant();
 }
 extern "C" void kernel_hand(const Point* p, int* codes, std::size_t n) {
-#if defined(PLANE_HAND_NEON)
-  plane::hand::neon(p, codes, n);
-#elif defined(PLANE_HAND_VSX)
-  plane::hand::vsx(p, codes, n);
-#elif defined(PLANE_HAND_ZVECTOR)
-  plane::hand::zvector(p, codes, n);
-#elif defined(PLANE_HAND_RVV)
-  plane::hand::rvv(p, codes, n);
-#elif defined(PLANE_HAND_SIMD128)
-  plane::hand::simd128(p, codes, n);
-#elif defined(__AVX512F__)
-  plane::hand::avx512(p, codes, n);
-#elif defined(__AVX2__)
-  plane::hand::avx2(p, codes, n);
-#elif defined(__SSE2__)
-  plane::hand::sse2(p, codes, n);
-#else
-  // No hand kernel for this target yet: the row says so.
-  static_cast<void>(p), static_cast<void>(codes), static_cast<void>(n);
-#endif
+  // Where the target has no hand kernel yet, no loop: the row says so.
+  plane::hand::kTargetKernel.classify(p, codes, n);
 }
 """
 KERNEL_NAMES = ["quadrants", "loop", "hand"]
@@ -95,6 +77,7 @@ KERNEL_NAMES = ["quadrants", "loop", "hand"]
 # each checked against quadrant first, the best of five repetitions of
 # about 10^8 points each.
 TIMING = r"""
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -126,8 +109,7 @@ int main() {
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t pass = 0; pass < passes; ++pass) kernel(points.data(), codes.data(), count);
         const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-        best = took.count() / static_cast<double>(passes * count) < best
-                   ? took.count() / static_cast<double>(passes * count) : best;
+        best = std::min(best, took.count() / static_cast<double>(passes * count));
       }
       std::printf(" %.3f", best);
     }
