@@ -165,9 +165,9 @@ inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
 #elif defined(__s390x__)
   // One range compare tells whether a coordinate's bits lie in [0x00000001,
   // 0x7F800000] or [0x80000001, 0xFF800000], those of the numbers that are
-  // neither zero nor NaN; another whether x | y is either zero. The quadrant is 1 + (x's sign ^
-  // y's sign) with y's sign rotated in as its second bit; inserting it
-  // where the point is in a quadrant is the select.
+  // neither zero nor NaN; another whether x | y is either zero. The
+  // quadrant is 1 + (x's sign ^ y's sign) with y's sign rotated in as its
+  // second bit; inserting it where the point is in a quadrant is the select.
   const Bits quadrant_coordinates = {1U, 0x7F800000U, 0x80000001U, 0xFF800000U};
   const Bits zeros = {0U, 0U, 0x80000000U, 0x80000000U};
   const Bits at_least_at_most = {0xA0000000U, 0xC0000000U, 0xA0000000U, 0xC0000000U};
