@@ -96,8 +96,21 @@ run(${CMAKE_CTEST_COMMAND} --build-and-test ${CONSUMER_SOURCE} ${WORK_DIR}/consu
 # By FetchContent, from an archive of the tree made as a release's source
 # archive is, checked by its SHA-256: built as a subproject where no plane
 # is installed, and the installed one taken where there is.
-file(GLOB_RECURSE tree RELATIVE ${PLANE_SOURCE} ${PLANE_SOURCE}/*)
-list(FILTER tree EXCLUDE REGEX "^(build|\\.git)/")
+# The tree's files: everything but build/ and .git/, which are never walked
+# (build/ may hold a wine prefix whose drive links to /, or a Debian root
+# being made), and no link followed out of the tree.
+cmake_policy(SET CMP0009 NEW)
+file(GLOB top LIST_DIRECTORIES true RELATIVE ${PLANE_SOURCE} ${PLANE_SOURCE}/*)
+list(REMOVE_ITEM top build .git)
+set(tree)
+foreach(entry IN LISTS top)
+  if(IS_DIRECTORY ${PLANE_SOURCE}/${entry} AND NOT IS_SYMLINK ${PLANE_SOURCE}/${entry})
+    file(GLOB_RECURSE files RELATIVE ${PLANE_SOURCE} ${PLANE_SOURCE}/${entry}/*)
+    list(APPEND tree ${files})
+  else()
+    list(APPEND tree ${entry})
+  endif()
+endforeach()
 set(archive ${WORK_DIR}/plane-source.tar.gz)
 run(${CMAKE_COMMAND} -E chdir ${PLANE_SOURCE} ${CMAKE_COMMAND} -E tar czf ${archive} -- ${tree})
 file(SHA256 ${archive} hash)
