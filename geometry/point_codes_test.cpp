@@ -4,12 +4,13 @@
 // signalling NaNs and subnormals among them, and random bit patterns; one
 // call at a time, in a loop the compiler may vectorize, by the hand kernel
 // the benchmark weighs quadrants against, and by quadrants over every short
-// length from every start; in the floating-point mode the
-// program starts in and, where the target has one, with subnormals flushed
-// to zero. None may raise a floating-point exception: the sticky flags are
-// read after each pass, where the target has them (WebAssembly has none),
-// which qemu-user emulates where it emulates no trap.
-// Built with any compiler and flags. Exits 1 on a wrong code or a flag.
+// length from every start, and so on x86 by each of its paths that this
+// processor and its operating system support, called by its level (it says
+// which ran and which it left out); in the floating-point mode the program
+// starts in and, where the target has one, with subnormals flushed to zero. None may raise a
+// floating-point exception: the sticky flags are read after each pass, where the target has them
+// (WebAssembly has none), which qemu-user emulates where it emulates no trap. Built with any
+// compiler and flags. Exits 1 on a wrong code or a flag.
 #include <array>
 #include <cfenv>
 #include <cstdint>
@@ -21,11 +22,21 @@
 
 #include "geometry/point.hpp"
 #if __cplusplus >= 201703L
-#include "geometry/point_hand_kernels.hpp"
+#include "benchmark/hand_kernels.hpp"
 #endif
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <xmmintrin.h>
+#endif
+
+// The header's x86 paths, which GCC's and Clang's vectors make.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define PLANE_X86_PATHS 1  // NOLINT(cppcoreguidelines-macro-usage)
+#endif
+#endif
+#if !defined(PLANE_X86_PATHS)
+#define PLANE_X86_PATHS 0  // NOLINT(cppcoreguidelines-macro-usage)
 #endif
 
 // WebAssembly has no floating-point flags, nor modes, to read or set.
@@ -173,6 +184,58 @@ void expect_each(const char* how, const char* mode, const std::vector<Pair>& pai
   }
 }
 
+// A way to classify a batch: quadrants as every caller gets it, and on x86
+// each of its paths, called by its level, where the processor and the
+// operating system support it.
+struct Batch {
+  const char* name;
+  int* (*classify)(const plane::Point* first, const plane::Point* last, int* out);
+  bool runs_here;
+};
+
+std::vector<Batch> batches() {
+  std::vector<Batch> all{{"by quadrants", plane::quadrants, true}};
+#if PLANE_X86_PATHS
+  namespace batch = plane::batch;
+  using batch::x86::Level;
+  const Level here = batch::x86::level();
+  all.push_back({"by the scalar loop", batch::scalar::quadrants, true});
+  all.push_back({"by the SSE2 path", batch::sse2::quadrants, here >= Level::kSse2});
+  all.push_back({"by the AVX2 path", batch::avx2::quadrants, here >= Level::kAvx2});
+  all.push_back({"by the AVX-512 path", batch::avx512::quadrants, here >= Level::kAvx512});
+#endif
+  return all;
+}
+
+// The batch over all the pairs, and over every length up to 40 from every
+// start up to 7, into codes with a guard on each side that must stay as it
+// is.
+void expect_batch(const Batch& batch, const char* mode, const std::vector<Pair>& pairs,
+                  const std::vector<plane::Point>& points) {
+  std::vector<int> codes(pairs.size());
+  const auto count = static_cast<std::ptrdiff_t>(points.size());
+  batch.classify(points.data(), std::next(points.data(), count), codes.data());
+  expect_each(batch.name, mode, pairs, codes);
+  constexpr int kGuard = -7;
+  for (std::ptrdiff_t start = 0; start < 8; ++start) {
+    for (std::ptrdiff_t length = 0; length <= 40; ++length) {
+      std::vector<int> out(static_cast<std::size_t>(length) + 2, kGuard);
+      const plane::Point* const first = std::next(points.data(), start);
+      int* const end = batch.classify(first, std::next(first, length), std::next(out.data()));
+      if (end != std::next(out.data(), length + 1) || out.front() != kGuard ||
+          out.back() != kGuard) {
+        std::cout << batch.name << ", " << mode << ": " << length << " points from " << start
+                  << " end or write in the wrong place\n";
+        ++wrong;
+      }
+      for (std::ptrdiff_t i = 0; i < length; ++i) {
+        expect(batch.name, mode, pairs.at(static_cast<std::size_t>(start + i)),
+               out.at(static_cast<std::size_t>(i + 1)));
+      }
+    }
+  }
+}
+
 // Every pass over the pairs; the flags are cleared before and read after.
 void check(const char* mode, const std::vector<Pair>& pairs) {
   const int wrong_before = wrong;
@@ -187,27 +250,9 @@ void check(const char* mode, const std::vector<Pair>& pairs) {
   if (const char* kernel = by_hand(points, codes)) {
     expect_each(kernel, mode, pairs, codes);
   }
-  const auto count = static_cast<std::ptrdiff_t>(points.size());
-  plane::quadrants(points.data(), std::next(points.data(), count), codes.data());
-  expect_each("by quadrants", mode, pairs, codes);
-  // Every length up to 40 from every start up to 7, into codes with a
-  // guard on each side that must stay as it is.
-  constexpr int kGuard = -7;
-  for (std::ptrdiff_t start = 0; start < 8; ++start) {
-    for (std::ptrdiff_t length = 0; length <= 40; ++length) {
-      std::vector<int> out(static_cast<std::size_t>(length) + 2, kGuard);
-      const plane::Point* const first = std::next(points.data(), start);
-      int* const end = plane::quadrants(first, std::next(first, length), std::next(out.data()));
-      if (end != std::next(out.data(), length + 1) || out.front() != kGuard ||
-          out.back() != kGuard) {
-        std::cout << "by quadrants, " << mode << ": " << length << " points from " << start
-                  << " end or write in the wrong place\n";
-        ++wrong;
-      }
-      for (std::ptrdiff_t i = 0; i < length; ++i) {
-        expect("by quadrants, short", mode, pairs.at(static_cast<std::size_t>(start + i)),
-               out.at(static_cast<std::size_t>(i + 1)));
-      }
+  for (const Batch& batch : batches()) {
+    if (batch.runs_here) {
+      expect_batch(batch, mode, pairs, points);
     }
   }
   if (wrong != wrong_before) {
@@ -285,6 +330,11 @@ int main() {
   if (const char* why = why_flags_cannot_be_read()) {
     std::cout << why << "\n";
     return 1;
+  }
+  for (const Batch& batch : batches()) {
+    std::cout << (batch.runs_here ? "ran: "
+                                  : "left out, as this processor or its system lacks it: ")
+              << batch.name << "\n";
   }
   const std::vector<Pair> pairs = sample();
   check("as started", pairs);

@@ -19,7 +19,9 @@ trapping and signalling-NaN flags; and for each architecture that
 cmake/debian-architectures.txt tags "codes", with its cross g++ and with
 clang++ --target, static, under qemu-user (the command CMake found for it,
 given as --setting qemu-TRIPLET=COMMAND), also at each level of its vector
-unit that the header has a path for, on that processor; and for
+unit that the header has a path for, on that processor; natively at the
+baseline under qemu-user as processors without AVX and without AVX-512,
+where the paths it runs and leaves out must be those; and for
 WebAssembly with emscripten, with and without SIMD128, under node. A
 target whose compiler, qemu-user or node is missing is left out by name,
 as a skipped row.
@@ -31,6 +33,7 @@ import concurrent.futures
 import itertools
 import os
 import pathlib
+import platform
 import shlex
 import shutil
 import subprocess
@@ -95,6 +98,14 @@ VARIANT_LEVELS = [["-O2"], ["-O3", "-ffast-math"]]
 # SIMD128's, and SIMD128's at C++17, where the codes test runs the hand
 # kernel too (em++ defaults to C++14).
 WASM_VARIANTS = [[], ["-msimd128"], ["-msimd128", "-std=c++17"]]
+# The baseline codes test on x86-64 processors that qemu-user emulates, each
+# with the paths it must run and those it must leave out, as the test names
+# them (qemu 7.2 has AVX2 but no AVX-512).
+X86_CPUS = {
+    "Westmere": (["by the SSE2 path"], ["by the AVX2 path", "by the AVX-512 path"]),
+    "Haswell": (["by the SSE2 path", "by the AVX2 path"], ["by the AVX-512 path"]),
+}
+LEFT_OUT = "left out, as this processor or its system lacks it: "
 # MSVC's warning level and its standards, as clang-cl takes them.
 CLANG_CL = ["clang++", "--driver-mode=cl"]
 CL_STANDARDS = ["c++14", "c++17", "c++latest"]
@@ -149,6 +160,10 @@ def rows(cross):
                 yield name, [name], level + ([width] if width else []), "codes", True, None, None
         for part in FAST_MATH_PARTS[name]:
             yield name, [name], ["-O3"] + part.split(), "codes", True, None, None
+        if platform.machine() == "x86_64":
+            qemu = shutil.which("qemu-x86_64")
+            for cpu in X86_CPUS:
+                yield name, [name], ["-O2"], "codes", True, None, [qemu, "-cpu", cpu] if qemu else []
     for triplet, emulator in cross.items():
         builds = [(level, emulator) for level in CODES_LEVELS] + [
             (level + variant, on_cpu(emulator, cpu))
@@ -179,7 +194,7 @@ def build_and_run(index, row, sources, include_dir, work_dir):
     _, command, flags, source, runs, must_fail, emulator = row
     cross = emulator is not None
     needed = [command[0]]
-    if cross and command[0] == "clang++":
+    if cross and command[0] == "clang++" and command[1:2] != [] and command[1].startswith("--target="):
         # clang++ --target takes the target's headers and libraries from
         # Debian's cross g++ for it.
         needed.append(command[1].removeprefix("--target=") + "-g++")
@@ -221,6 +236,14 @@ def build_and_run(index, row, sources, include_dir, work_dir):
             return False, f"{label(row)}: killed by signal {-run.returncode}\n{run.stdout}"
         if run.returncode != 0:
             return False, f"{label(row)}: exit {run.returncode}\n{run.stdout}"
+        cpu = emulator[emulator.index("-cpu") + 1] if emulator and "-cpu" in emulator else None
+        if cpu in X86_CPUS:
+            said = run.stdout.splitlines()
+            ran, left_out = X86_CPUS[cpu]
+            wrong = [f"ran: {p}" for p in ran if f"ran: {p}" not in said] + [
+                LEFT_OUT + p for p in left_out if LEFT_OUT + p not in said]
+            if wrong:
+                return False, f"{label(row)}: did not say {wrong}:\n{run.stdout}"
         return True, f"{label(row)}: built and ran"
     return True, f"{label(row)}: built"
 
@@ -274,3 +297,4 @@ def test_build(built, index):
     if passed is None:
         pytest.skip(f"left out: {said}")
     assert passed, said
+

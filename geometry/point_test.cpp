@@ -166,5 +166,76 @@ TEST(PointTest, QuadrantsGivesEachPointsCodeForAnyLengthAndAlignment) {
   }
 }
 
+// The path that the x86 batch classification chooses, from what CPUID and
+// XGETBV say of the processor and of the state its operating system saves.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+using batch::x86::Level;
+using batch::x86::Processor;
+
+struct ProcessorCase {
+  const char* name;
+  Processor processor;
+  Level level;
+};
+
+void PrintTo(const ProcessorCase& row, std::ostream* out) { *out << row.name; }
+
+// CPUID's bits: leaf 1 EDX's SSE and SSE2; leaf 1 ECX's SSE3 to SSE4.2,
+// OSXSAVE and AVX; leaf 7 EBX's AVX2, AVX-512 F, DQ, CD, BW and VL. XCR0's
+// x87, SSE, AVX, opmask, ZMM_Hi256 and Hi16_ZMM states.
+constexpr unsigned int kSse = 1U << 25U;
+constexpr unsigned int kSse2 = 1U << 26U;
+constexpr unsigned int kSse3ToSse42 = 0x00180201U;
+constexpr unsigned int kOsxsave = 1U << 27U;
+constexpr unsigned int kAvx = 1U << 28U;
+constexpr unsigned int kAvx2 = 1U << 5U;
+constexpr unsigned int kAvx512F = 1U << 16U;
+constexpr unsigned int kAvx512Dq = 1U << 17U;
+constexpr unsigned int kAvx512Cd = 1U << 28U;
+constexpr unsigned int kAvx512Bw = 1U << 30U;
+constexpr unsigned int kAvx512Vl = 1U << 31U;
+constexpr unsigned int kAvx512 = kAvx512F | kAvx512Dq | kAvx512Cd | kAvx512Bw | kAvx512Vl;
+constexpr unsigned long long kX87Sse = 0x3U;
+constexpr unsigned long long kYmm = 0x7U;
+constexpr unsigned long long kZmm = 0xE7U;
+constexpr unsigned int kZen5Ecx = kSse3ToSse42 | kAvx;
+constexpr unsigned int kEdx = kSse | kSse2;
+
+class LevelTest : public testing::TestWithParam<ProcessorCase> {};
+
+TEST_P(LevelTest, IsTheWidestPathBothRun) {
+  EXPECT_EQ(batch::x86::level_of(GetParam().processor), GetParam().level);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processors, LevelTest,
+    testing::Values(
+        ProcessorCase{"Zen5SavingZmm",
+                      {0x10, kZen5Ecx | kOsxsave, kEdx, kAvx2 | kAvx512, kZmm},
+                      Level::kAvx512},
+        ProcessorCase{"Zen5UnderAnOsThatSavesNoAvxState",
+                      {0x10, kZen5Ecx, kEdx, kAvx2 | kAvx512, 0},
+                      Level::kSse2},
+        ProcessorCase{"Zen5UnderAnOsThatSavesSseStateAlone",
+                      {0x10, kZen5Ecx | kOsxsave, kEdx, kAvx2 | kAvx512, kX87Sse},
+                      Level::kSse2},
+        ProcessorCase{"Zen5UnderAnOsThatSavesYmmButNotZmm",
+                      {0x10, kZen5Ecx | kOsxsave, kEdx, kAvx2 | kAvx512, kYmm},
+                      Level::kAvx2},
+        ProcessorCase{"Avx512FAndCdAloneAsKnightsLanding",
+                      {0xD, kZen5Ecx | kOsxsave, kEdx, kAvx2 | kAvx512F | kAvx512Cd, kZmm},
+                      Level::kAvx2},
+        ProcessorCase{
+            "HaswellSavingYmm", {0xD, kZen5Ecx | kOsxsave, kEdx, kAvx2, kYmm}, Level::kAvx2},
+        ProcessorCase{
+            "SandyBridgeAvxWithoutAvx2", {0xD, kZen5Ecx | kOsxsave, kEdx, 0, kYmm}, Level::kSse2},
+        ProcessorCase{"AvxButNoLeaf7", {0x6, kZen5Ecx | kOsxsave, kEdx, kAvx2, kYmm}, Level::kSse2},
+        ProcessorCase{"PentiumIIIWithoutSse2", {0x3, 0, kSse, 0, 0}, Level::kScalar},
+        ProcessorCase{"NoCpuid", {0, 0, 0, 0, 0}, Level::kScalar}),
+    [](const testing::TestParamInfo<ProcessorCase>& row) { return std::string{row.param.name}; });
+#endif
+#endif
+
 }  // namespace
 }  // namespace plane

@@ -76,6 +76,16 @@ file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
 list(SORT installed)
 set(expected
   bin/parent
+  include/plane/geometry/arch/neon.hpp
+  include/plane/geometry/arch/rvv.hpp
+  include/plane/geometry/arch/scalar.hpp
+  include/plane/geometry/arch/simd128.hpp
+  include/plane/geometry/arch/vsx.hpp
+  include/plane/geometry/arch/x86.hpp
+  include/plane/geometry/arch/x86_avx2.hpp
+  include/plane/geometry/arch/x86_avx512.hpp
+  include/plane/geometry/arch/x86_sse2.hpp
+  include/plane/geometry/arch/zvector.hpp
   include/plane/geometry/point.hpp
   share/cmake/parent/parentTargets.cmake
   share/cmake/plane/planeConfig.cmake

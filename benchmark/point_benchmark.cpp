@@ -1,13 +1,13 @@
-// Classifying a batch of points with plane::quadrants and with a loop over
-// Point::quadrant, beside the least a batch loop costs (reading every point
-// and writing an int for it), beside the position table tested in floating
-// point (row by row, and with no branch, as a loop over points is
-// vectorized), and beside the kernels written by hand in
-// point_hand_kernels.hpp, which show how far the compilers' code is from
-// what the instruction set allows.
+// Classifying a batch of points with plane::quadrants (and on x86 with each
+// of its paths) and with a loop over Point::quadrant, beside the least a batch loop costs (reading
+// every point and writing an int for it), beside the position table tested in floating point (row
+// by row, and with no branch, as a loop over points is vectorized), and beside the kernels written
+// by hand in benchmark/hand_kernels.hpp, which show how far the compilers' code is from what the
+// instruction set allows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -16,13 +16,15 @@
 #include <random>
 #include <vector>
 
+#include "benchmark/hand_kernels.hpp"
 #include "geometry/point.hpp"
-#include "geometry/point_hand_kernels.hpp"
 
 namespace plane {
 namespace {
 
 // Batch sizes in points; a point is 8 bytes in and its code 4 bytes out.
+// The short ones time a call: one point, one SSE2 vector, one AVX-512 vector.
+constexpr std::array<std::int64_t, 3> kShortBatches{1, 4, 16};
 constexpr std::int64_t kInFirstLevelCache = 2'048;   // 24 KiB, within a 32 KiB L1d
 constexpr std::int64_t kInLastLevelCache = 262'144;  // 3 MiB: past L2, within an 8 MiB L3
 constexpr std::int64_t kPastTheCaches = 16'777'216;  // 128 MiB of points, 64 MiB of codes
@@ -156,6 +158,26 @@ void BM_FloatComparisons(benchmark::State& state) {
 }
 
 #if defined(PLANE_HAND_X86)
+// Each path of quadrants on x86 by itself, as a unit whose flags promise it
+// gets it, where this processor and its operating system support it.
+template <batch::x86::Level kLevel>
+void BM_QuadrantsPath(benchmark::State& state) {
+  if (batch::x86::level() < kLevel) {
+    state.SkipWithError("skipped: this processor or its system lacks the path");
+    return;
+  }
+  kernel_batch(state, [](const Point* points, int* codes, std::size_t count) {
+    const Point* const last = std::next(points, static_cast<std::ptrdiff_t>(count));
+    if constexpr (kLevel == batch::x86::Level::kSse2) {
+      batch::sse2::quadrants(points, last, codes);
+    } else if constexpr (kLevel == batch::x86::Level::kAvx2) {
+      batch::avx2::quadrants(points, last, codes);
+    } else {
+      batch::avx512::quadrants(points, last, codes);
+    }
+  });
+}
+
 void BM_HandWrittenSse2(benchmark::State& state) {
   if (!__builtin_cpu_supports("sse2")) {
     state.SkipWithError("skipped: this CPU has no SSE2");
@@ -187,19 +209,37 @@ void BM_HandWrittenZvector(benchmark::State& state) { kernel_batch(state, hand::
 void BM_HandWrittenRvv(benchmark::State& state) { kernel_batch(state, hand::rvv); }
 #endif
 
+// Unoptimised, one pass over the batch far past the caches takes seconds and
+// times nothing of use, so only an optimised build has that size.
 void batch_sizes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgName("points")
-      ->Arg(kInFirstLevelCache)
-      ->Arg(kInLastLevelCache)
-      ->Arg(kPastTheCaches);
+  benchmark->ArgName("points")->Arg(kInFirstLevelCache)->Arg(kInLastLevelCache);
+#if defined(__OPTIMIZE__)
+  benchmark->Arg(kPastTheCaches);
+#endif
 }
 
-BENCHMARK(BM_Quadrants)->Apply(batch_sizes);
+void short_and_batch_sizes(benchmark::internal::Benchmark* benchmark) {
+  for (const std::int64_t points : kShortBatches) {
+    benchmark->Arg(points);
+  }
+  batch_sizes(benchmark);
+}
+
+BENCHMARK(BM_Quadrants)->Apply(short_and_batch_sizes);
 BENCHMARK(BM_PointQuadrant)->Apply(batch_sizes);
 BENCHMARK(BM_ReadAndWrite)->Apply(batch_sizes);
 BENCHMARK(BM_EarlyReturns)->Apply(batch_sizes);
 BENCHMARK(BM_FloatComparisons)->Apply(batch_sizes);
 #if defined(PLANE_HAND_X86)
+BENCHMARK(BM_QuadrantsPath<batch::x86::Level::kSse2>)
+    ->Name("BM_QuadrantsSse2")
+    ->Apply(short_and_batch_sizes);
+BENCHMARK(BM_QuadrantsPath<batch::x86::Level::kAvx2>)
+    ->Name("BM_QuadrantsAvx2")
+    ->Apply(short_and_batch_sizes);
+BENCHMARK(BM_QuadrantsPath<batch::x86::Level::kAvx512>)
+    ->Name("BM_QuadrantsAvx512")
+    ->Apply(short_and_batch_sizes);
 BENCHMARK(BM_HandWrittenSse2)->Apply(batch_sizes);
 BENCHMARK(BM_HandWrittenAvx2)->Apply(batch_sizes);
 BENCHMARK(BM_HandWrittenAvx512)->Apply(batch_sizes);

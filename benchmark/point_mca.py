@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Weighs the classification's inner loops on CPUs this machine may not
 have: plane::quadrants, a plain loop over Point::quadrant (the compiler's
-own vector code) and the hand kernel of geometry/point_hand_kernels.hpp,
+own vector code) and the hand kernel of benchmark/hand_kernels.hpp,
 each built by g++ and clang++ for the target, its inner loop found in the
 assembly and run through llvm-mca for each CPU. Prints a Markdown table of
 cycles per point, and each one's ratio to the fastest of the three; a
@@ -57,7 +57,7 @@ VECTOR_BYTES = {"neoverse-v1": 32, "sifive-x280": 64, "sifive-p670": 16}
 
 KERNELS = r"""
 #include <cstddef>
-#include "geometry/point_hand_kernels.hpp"
+#include "benchmark/hand_kernels.hpp"
 using plane::Point;
 extern "C" void kernel_quadrants(const Point* p, int* codes, std::size_t n) {
   plane::quadrants(p, p + n, codes);

@@ -1,0 +1,44 @@
+// The batch classification as a loop over quadrant, for the targets that
+// have no vector path of their own: the compiler vectorizes it where it can.
+// Included by geometry/point.hpp.
+#ifndef PLANE_GEOMETRY_ARCH_SCALAR_HPP_
+#define PLANE_GEOMETRY_ARCH_SCALAR_HPP_
+
+// The loop is vectorized for the unit's own flags; where they name a vector
+// unit, its level is in the name.
+#if !defined(PLANE_BATCH_LEVEL)
+#if defined(__ARM_NEON)
+#define PLANE_BATCH_LEVEL scalar_neon  // NOLINT(cppcoreguidelines-macro-usage)
+#elif defined(__VSX__)
+#define PLANE_BATCH_LEVEL scalar_vsx  // NOLINT(cppcoreguidelines-macro-usage)
+#elif defined(__VX__)
+#define PLANE_BATCH_LEVEL scalar_vx  // NOLINT(cppcoreguidelines-macro-usage)
+#elif defined(__riscv_vector)
+#define PLANE_BATCH_LEVEL scalar_rvv  // NOLINT(cppcoreguidelines-macro-usage)
+#else
+#define PLANE_BATCH_LEVEL scalar  // NOLINT(cppcoreguidelines-macro-usage)
+#endif
+#endif
+
+// C++14 has no nested namespace definitions.
+namespace plane {
+inline namespace PLANE_BATCH_LEVEL {
+namespace batch {  // NOLINT(modernize-concat-nested-namespaces)
+namespace scalar {
+
+// Writes the codes of [first, last) from out on; returns their end.
+inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
+  // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+  for (; first != last; ++first, ++out) {
+    *out = first->quadrant();
+  }
+  return out;
+  // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+}
+
+}  // namespace scalar
+}  // namespace batch
+}  // namespace PLANE_BATCH_LEVEL
+}  // namespace plane
+
+#endif  // PLANE_GEOMETRY_ARCH_SCALAR_HPP_

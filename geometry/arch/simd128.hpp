@@ -1,0 +1,69 @@
+// The batch classification with WebAssembly's SIMD128, four points a vector.
+// Included by geometry/point.hpp.
+#ifndef PLANE_GEOMETRY_ARCH_SIMD128_HPP_
+#define PLANE_GEOMETRY_ARCH_SIMD128_HPP_
+
+#define PLANE_BATCH_LEVEL simd128  // NOLINT(cppcoreguidelines-macro-usage)
+
+#include "geometry/arch/scalar.hpp"
+
+// C++14 has no nested namespace definitions.
+namespace plane {
+inline namespace PLANE_BATCH_LEVEL {
+namespace batch {  // NOLINT(modernize-concat-nested-namespaces)
+namespace simd128 {
+
+// NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+using Bits = unsigned int __attribute__((vector_size(16)));
+using Ints = int __attribute__((vector_size(16)));
+using Floats = float __attribute__((vector_size(16)));
+constexpr detail::Offset kPoints = 4;
+
+// The codes of four points from their coordinates' bits, as
+// quadrant_of_bits gives them, each test a mask that is -1 where it holds:
+// SSE4.1's tests, as SIMD128 has a signed maximum, and one bit select.
+inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
+  const Bits x_magnitude = x + x;
+  const Bits y_magnitude = y + y;
+  const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + detail::Offsets::kToSigned);
+  const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + detail::Offsets::kToSigned);
+  const Ints signs = ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U);
+  const Ints in_no_quadrant =
+      (x_offset > y_offset ? x_offset : y_offset) > detail::Offsets::kLastInQuadrant;
+  const Ints origin = __builtin_bit_cast(Ints, (x_magnitude | y_magnitude) == 0U);
+  return in_no_quadrant ? ~origin & 5 : signs + 1;
+}
+
+// Classifies four points, read as x, y pairs from points.
+inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
+  Floats low;
+  Floats high;
+  __builtin_memcpy(&low, points, sizeof low);
+  __builtin_memcpy(&high, points + kPoints / 2, sizeof high);
+  const Floats x = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+  const Floats y = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+  const Ints code = quadrants_of_bits(__builtin_bit_cast(Bits, x), __builtin_bit_cast(Bits, y));
+  __builtin_memcpy(codes, &code, sizeof code);
+}
+
+// Writes the codes of [first, last) from out on; returns their end.
+inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
+  const detail::Offset count = last - first;
+  detail::Offset done = 0;
+  for (; count - done >= 2 * kPoints; done += 2 * kPoints) {
+    quadrants_of_vectors(first + done, out + done);
+    quadrants_of_vectors(first + done + kPoints, out + done + kPoints);
+  }
+  for (; count - done >= kPoints; done += kPoints) {
+    quadrants_of_vectors(first + done, out + done);
+  }
+  return scalar::quadrants(first + done, last, out + done);
+}
+// NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+
+}  // namespace simd128
+}  // namespace batch
+}  // namespace PLANE_BATCH_LEVEL
+}  // namespace plane
+
+#endif  // PLANE_GEOMETRY_ARCH_SIMD128_HPP_

@@ -1,0 +1,222 @@
+// The batch classification on x86 (x86-64 and i386): SSE2, AVX2 and AVX-512
+// paths, of which each call runs the widest that both the processor and the
+// operating system support, chosen once from CPUID and XGETBV, where the
+// unit's flags do not already promise it. Included by geometry/point.hpp.
+#ifndef PLANE_GEOMETRY_ARCH_X86_HPP_
+#define PLANE_GEOMETRY_ARCH_X86_HPP_
+
+// The instruction sets that the unit's flags let the compiler use anywhere,
+// the highest first: any function below may hold them.
+// NOLINTBEGIN(cppcoreguidelines-macro-usage)
+#if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512DQ__) && defined(__AVX512VL__)
+#define PLANE_BATCH_LEVEL x86_avx512
+#define PLANE_FLAGS_PROMISE_AVX512 1
+#elif defined(__AVX512F__)
+#define PLANE_BATCH_LEVEL x86_avx512f
+#elif defined(__AVX2__)
+#define PLANE_BATCH_LEVEL x86_avx2
+#elif defined(__AVX__)
+#define PLANE_BATCH_LEVEL x86_avx
+#elif defined(__SSE4_1__)
+#define PLANE_BATCH_LEVEL x86_sse4_1
+#elif defined(__SSE2__)
+#define PLANE_BATCH_LEVEL x86_sse2
+#else
+#define PLANE_BATCH_LEVEL x86_no_sse2
+#endif
+
+// Each path is compiled for its own instruction set, named on it where the
+// unit's flags do not already name it.
+#if defined(__SSE2__)
+#define PLANE_TARGET_SSE2
+#else
+#define PLANE_TARGET_SSE2 __attribute__((target("sse2")))
+#endif
+#if defined(__AVX2__)
+#define PLANE_TARGET_AVX2
+#else
+#define PLANE_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+#if defined(PLANE_FLAGS_PROMISE_AVX512)
+#define PLANE_TARGET_AVX512
+#else
+#define PLANE_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+#endif
+// NOLINTEND(cppcoreguidelines-macro-usage)
+
+#include "geometry/arch/scalar.hpp"
+#include "geometry/arch/x86_avx2.hpp"
+#include "geometry/arch/x86_avx512.hpp"
+#include "geometry/arch/x86_sse2.hpp"
+
+// C++14 has no nested namespace definitions.
+namespace plane {
+inline namespace PLANE_BATCH_LEVEL {
+namespace batch {  // NOLINT(modernize-concat-nested-namespaces)
+namespace x86 {
+
+// NOLINTBEGIN(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers,hicpp-no-assembler)
+
+// The paths, the narrowest first; 0 is kept for "not yet known".
+enum class Level : int { kScalar = 1, kSse2, kAvx2, kAvx512 };
+
+// What the choice reads of the processor: CPUID's highest basic leaf (0
+// where there is no CPUID), leaf 1's ECX and EDX, leaf 7's EBX, and XCR0,
+// the register states the operating system saves (0 where it has not
+// enabled XSAVE).
+struct Processor {
+  unsigned int max_leaf;
+  unsigned int leaf1_ecx;
+  unsigned int leaf1_edx;
+  unsigned int leaf7_ebx;
+  unsigned long long xcr0;
+};
+
+// The widest path that the processor runs and whose registers the operating
+// system saves: AVX2 needs the AVX and YMM states (XCR0 bits 1 and 2),
+// AVX-512 F, BW, DQ and VL also the opmask and ZMM states (bits 5 to 7).
+constexpr Level level_of(const Processor& cpu) noexcept {
+  constexpr unsigned int kSse2 = 1U << 26U;        // leaf 1 EDX
+  constexpr unsigned int kOsxsave = 1U << 27U;     // leaf 1 ECX
+  constexpr unsigned int kAvx = 1U << 28U;         // leaf 1 ECX
+  constexpr unsigned int kAvx2 = 1U << 5U;         // leaf 7 EBX
+  constexpr unsigned int kAvx512 = (1U << 16U)     // F
+                                   | (1U << 17U)   // DQ
+                                   | (1U << 30U)   // BW
+                                   | (1U << 31U);  // VL
+  constexpr unsigned long long kYmmState = 0x6U;
+  constexpr unsigned long long kZmmState = 0xE6U;
+  if (cpu.max_leaf < 1 || (cpu.leaf1_edx & kSse2) == 0U) {
+    return Level::kScalar;
+  }
+  const bool avx = (cpu.leaf1_ecx & (kOsxsave | kAvx)) == (kOsxsave | kAvx) &&
+                   (cpu.xcr0 & kYmmState) == kYmmState && cpu.max_leaf >= 7;
+  if (!avx || (cpu.leaf7_ebx & kAvx2) == 0U) {
+    return Level::kSse2;
+  }
+  if ((cpu.leaf7_ebx & kAvx512) == kAvx512 && (cpu.xcr0 & kZmmState) == kZmmState) {
+    return Level::kAvx512;
+  }
+  return Level::kAvx2;
+}
+
+struct Registers {
+  unsigned int eax;
+  unsigned int ebx;
+  unsigned int ecx;
+  unsigned int edx;
+};
+
+inline Registers cpuid(unsigned int leaf) noexcept {
+  Registers r{};
+  __asm__("cpuid" : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx) : "a"(leaf), "c"(0U));
+  return r;
+}
+
+// This processor, as level_of reads it.
+inline Processor this_processor() noexcept {
+  Processor cpu{};
+#if defined(__i386__)
+  // CPUID is there where the ID flag of EFLAGS can be changed.
+  unsigned int changed = 0;
+  unsigned int before = 0;
+  __asm__(
+      "pushfl\n\tpushfl\n\tpopl %0\n\tmovl %0, %1\n\txorl $0x200000, %0\n\tpushl %0\n\tpopfl\n\t"
+      "pushfl\n\tpopl %0\n\tpopfl"
+      : "=&r"(changed), "=&r"(before));
+  if (((changed ^ before) & 0x200000U) == 0U) {
+    return cpu;
+  }
+#endif
+  cpu.max_leaf = cpuid(0).eax;
+  if (cpu.max_leaf >= 1) {
+    const Registers leaf1 = cpuid(1);
+    cpu.leaf1_ecx = leaf1.ecx;
+    cpu.leaf1_edx = leaf1.edx;
+  }
+  if (cpu.max_leaf >= 7) {
+    cpu.leaf7_ebx = cpuid(7).ebx;
+  }
+  if ((cpu.leaf1_ecx & (1U << 27U)) != 0U) {
+    unsigned int low = 0;
+    unsigned int high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0U));
+    cpu.xcr0 = (static_cast<unsigned long long>(high) << 32U) | low;
+  }
+  return cpu;
+}
+
+// The level of this processor, read once: the first call asks the processor,
+// the later ones read what it found. Calls at once may each ask, and store
+// the same. Out of line, so that what the calls inline is the read alone.
+__attribute__((noinline, cold)) inline int ask_the_processor(int& known) noexcept {
+  const int found = static_cast<int>(level_of(this_processor()));
+  __atomic_store_n(&known, found, __ATOMIC_RELAXED);
+  return found;
+}
+
+inline Level level() noexcept {
+  static int known = 0;
+  const int found = __atomic_load_n(&known, __ATOMIC_RELAXED);
+  return static_cast<Level>(found != 0 ? found : ask_the_processor(known));
+}
+
+// Writes the codes of [first, last) from out on by the widest path of this
+// processor, where that is wider than the flags promise, and returns true;
+// returns false, having written nothing, where it is not. Out of line, so
+// that the short batches' code stays as short as it was.
+__attribute__((noinline)) inline bool quadrants_if_wider(const Point* first, const Point* last,
+                                                         int* out) noexcept {
+  switch (level()) {
+    case Level::kAvx512:
+      avx512::quadrants(first, last, out);
+      return true;
+#if !defined(__AVX2__)
+    case Level::kAvx2:
+      avx2::quadrants(first, last, out);
+      return true;
+#endif
+#if !defined(__SSE2__)
+    case Level::kSse2:
+      sse2::quadrants(first, last, out);
+      return true;
+#endif
+    default:
+      return false;
+  }
+}
+
+// Writes the codes of [first, last) from out on; returns their end. A batch
+// shorter than two vectors of the widest path is left to the path that the
+// flags promise, inline, and asks nothing of the processor.
+inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
+#if defined(PLANE_FLAGS_PROMISE_AVX512)
+  return avx512::quadrants(first, last, out);
+#else
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+  if (last - first >= 2 * avx512::kPoints && quadrants_if_wider(first, last, out)) {
+    return out + (last - first);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+  }
+#if defined(__AVX2__)
+  return avx2::quadrants(first, last, out);
+#elif defined(__SSE2__)
+  return sse2::quadrants(first, last, out);
+#else
+  return scalar::quadrants(first, last, out);
+#endif
+#endif
+}
+
+// NOLINTEND(readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers,hicpp-no-assembler)
+
+}  // namespace x86
+}  // namespace batch
+}  // namespace PLANE_BATCH_LEVEL
+}  // namespace plane
+
+#undef PLANE_TARGET_SSE2
+#undef PLANE_TARGET_AVX2
+#undef PLANE_TARGET_AVX512
+#undef PLANE_FLAGS_PROMISE_AVX512
+
+#endif  // PLANE_GEOMETRY_ARCH_X86_HPP_
