@@ -141,7 +141,8 @@ using Offset = decltype(static_cast<const Point*>(nullptr) - static_cast<const P
 #define PLANE_BATCH scalar  // NOLINT(cppcoreguidelines-macro-usage)
 #endif
 
-namespace plane {
+// C++14 has no nested namespace definitions.
+namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
 inline namespace PLANE_BATCH_LEVEL {
 
 // Writes the code of each point of [first, last), as quadrant() gives it, to

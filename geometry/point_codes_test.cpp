@@ -4,9 +4,9 @@
 // signalling NaNs and subnormals among them, and random bit patterns; one
 // call at a time, in a loop the compiler may vectorize, by the hand kernel
 // the benchmark weighs quadrants against, and by quadrants over every short
-// length from every start, and so on x86 by each of its paths that this
-// processor and its operating system support, called by its level (it says
-// which ran and which it left out); in the floating-point mode the program
+// length from every start, and so on x86 and POWER by each of its paths
+// that this processor and its operating system support, called by its level
+// (it says which ran and which it left out); in the floating-point mode the program
 // starts in and, where the target has one, with subnormals flushed to zero. None may raise a
 // floating-point exception: the sticky flags are read after each pass, where the target has them
 // (WebAssembly has none), which qemu-user emulates where it emulates no trap. Built with any
@@ -37,6 +37,13 @@
 #endif
 #if !defined(PLANE_X86_PATHS)
 #define PLANE_X86_PATHS 0  // NOLINT(cppcoreguidelines-macro-usage)
+#endif
+// And POWER8's and POWER9's, where the flags do not promise POWER9.
+#if defined(__VSX__) && defined(_ARCH_PWR8) && !defined(_ARCH_PWR9) && \
+    defined(__LITTLE_ENDIAN__) && defined(__linux__) && defined(__has_builtin)
+#define PLANE_POWER_PATHS 1  // NOLINT(cppcoreguidelines-macro-usage)
+#else
+#define PLANE_POWER_PATHS 0  // NOLINT(cppcoreguidelines-macro-usage)
 #endif
 
 // WebAssembly has no floating-point flags, nor modes, to read or set.
@@ -185,8 +192,8 @@ void expect_each(const char* how, const char* mode, const std::vector<Pair>& pai
 }
 
 // A way to classify a batch: quadrants as every caller gets it, and on x86
-// each of its paths, called by its level, where the processor and the
-// operating system support it.
+// and POWER each of its paths, called by its level, where the processor and
+// the operating system support it.
 struct Batch {
   const char* name;
   int* (*classify)(const plane::Point* first, const plane::Point* last, int* out);
@@ -203,6 +210,10 @@ std::vector<Batch> batches() {
   all.push_back({"by the SSE2 path", batch::sse2::quadrants, here >= Level::kSse2});
   all.push_back({"by the AVX2 path", batch::avx2::quadrants, here >= Level::kAvx2});
   all.push_back({"by the AVX-512 path", batch::avx512::quadrants, here >= Level::kAvx512});
+#elif PLANE_POWER_PATHS
+  namespace vsx = plane::batch::vsx;
+  all.push_back({"by the POWER8 path", vsx::power8::quadrants, true});
+  all.push_back({"by the POWER9 path", vsx::power9::quadrants, vsx::has_power9()});
 #endif
   return all;
 }

@@ -28,6 +28,10 @@ as a skipped row.
 
 Each build is a row of its own; all are built at once, four at a time,
 before the rows are reported.
+
+Compiles a unit that classifies a batch for x86-64 at several levels: it
+asks the processor for its level only where its flags do not promise
+AVX-512, and needs nothing linked but the C library.
 """
 import concurrent.futures
 import itertools
@@ -87,7 +91,8 @@ FAST_MATH_PARTS = {
 # -ffast-math.
 ARCH_VARIANTS = {
     "arm-linux-gnueabihf": [(["-mfpu=neon"], None)],
-    "powerpc64le-linux-gnu": [([f"-mcpu=power{n}"], f"power{n}") for n in (8, 9, 10)],
+    "powerpc64le-linux-gnu": [([f"-mcpu=power{n}"], f"power{n}") for n in (8, 9, 10)]
+    + [(["-mcpu=power8"], "power9")],
     "s390x-linux-gnu": [([f"-march=z{n}"], "max") for n in (13, 14, 15)]
     + [(["-march=z13", "-mzvector"], "max")],
     "riscv64-linux-gnu": [(["-march=rv64gcv"], f"rv64,v=true,vext_spec=v1.0,vlen={n}")
@@ -98,12 +103,15 @@ VARIANT_LEVELS = [["-O2"], ["-O3", "-ffast-math"]]
 # SIMD128's, and SIMD128's at C++17, where the codes test runs the hand
 # kernel too (em++ defaults to C++14).
 WASM_VARIANTS = [[], ["-msimd128"], ["-msimd128", "-std=c++17"]]
-# The baseline codes test on x86-64 processors that qemu-user emulates, each
-# with the paths it must run and those it must leave out, as the test names
-# them (qemu 7.2 has AVX2 but no AVX-512).
-X86_CPUS = {
-    "Westmere": (["by the SSE2 path"], ["by the AVX2 path", "by the AVX-512 path"]),
-    "Haswell": (["by the SSE2 path", "by the AVX2 path"], ["by the AVX-512 path"]),
+# The paths that the codes test must run (True) or leave out (False) on each
+# processor qemu-user emulates, of those it names: the baseline x86-64 build
+# on processors without AVX and without AVX-512 (qemu 7.2 has AVX2 but no
+# AVX-512), and POWER8's build on POWER8 and POWER9.
+PATHS_ON = {
+    "Westmere": {"by the SSE2 path": True, "by the AVX2 path": False, "by the AVX-512 path": False},
+    "Haswell": {"by the SSE2 path": True, "by the AVX2 path": True, "by the AVX-512 path": False},
+    "power8": {"by the POWER8 path": True, "by the POWER9 path": False},
+    "power9": {"by the POWER8 path": True, "by the POWER9 path": True},
 }
 LEFT_OUT = "left out, as this processor or its system lacks it: "
 # MSVC's warning level and its standards, as clang-cl takes them.
@@ -162,7 +170,7 @@ def rows(cross):
             yield name, [name], ["-O3"] + part.split(), "codes", True, None, None
         if platform.machine() == "x86_64":
             qemu = shutil.which("qemu-x86_64")
-            for cpu in X86_CPUS:
+            for cpu in ["Westmere", "Haswell"]:
                 yield name, [name], ["-O2"], "codes", True, None, [qemu, "-cpu", cpu] if qemu else []
     for triplet, emulator in cross.items():
         builds = [(level, emulator) for level in CODES_LEVELS] + [
@@ -237,13 +245,13 @@ def build_and_run(index, row, sources, include_dir, work_dir):
         if run.returncode != 0:
             return False, f"{label(row)}: exit {run.returncode}\n{run.stdout}"
         cpu = emulator[emulator.index("-cpu") + 1] if emulator and "-cpu" in emulator else None
-        if cpu in X86_CPUS:
-            said = run.stdout.splitlines()
-            ran, left_out = X86_CPUS[cpu]
-            wrong = [f"ran: {p}" for p in ran if f"ran: {p}" not in said] + [
-                LEFT_OUT + p for p in left_out if LEFT_OUT + p not in said]
-            if wrong:
-                return False, f"{label(row)}: did not say {wrong}:\n{run.stdout}"
+        said = run.stdout.splitlines()
+        named = {line.removeprefix("ran: ").removeprefix(LEFT_OUT): line.startswith("ran: ")
+                 for line in said if line.startswith(("ran: ", LEFT_OUT))}
+        wrong = {path: runs for path, runs in PATHS_ON.get(cpu, {}).items()
+                 if path in named and named[path] != runs}
+        if wrong or (cpu in ("Westmere", "Haswell") and not named):
+            return False, f"{label(row)}: ran and left out {named}, not {PATHS_ON[cpu]}"
         return True, f"{label(row)}: built and ran"
     return True, f"{label(row)}: built"
 
@@ -298,3 +306,38 @@ def test_build(built, index):
         pytest.skip(f"left out: {said}")
     assert passed, said
 
+
+
+# The x86 batch code as a unit's flags make it: whether it may ask the
+# processor for its level, which it must not where the flags promise the
+# widest path.
+CHOICES = [(["-O2"], True), (["-O0"], True), (["-O2", "-march=x86-64-v3"], True),
+           (["-O2", "-march=x86-64-v4"], False), (["-O0", "-march=x86-64-v4"], False)]
+
+
+@pytest.mark.parametrize("compiler", ["g++", "clang++"])
+@pytest.mark.parametrize("flags, asks", CHOICES,
+                         ids=[" ".join(f) + (" asks" if a else " holds no choice") for f, a in CHOICES])
+def test_x86_choice(source_dir, work_dir, compiler, flags, asks):
+    """A unit that classifies a batch: CPUID in its code only where its
+    flags do not promise AVX-512, and nothing to link but the C library."""
+    if platform.machine() != "x86_64":
+        pytest.skip("left out: x86-64 code, on a machine that is not one")
+    work = pathlib.Path(work_dir) / "x86_choice"
+    work.mkdir(parents=True, exist_ok=True)
+    source = work / "classify.cpp"
+    source.write_text("#include <geometry/point.hpp>\n"
+                      "int* classify(const plane::Point* p, const plane::Point* e, int* out) {\n"
+                      "  return plane::quadrants(p, e, out);\n"
+                      "}\n", encoding="utf-8")
+    command = [compiler, "-std=c++14", *flags, "-I", str(source_dir), str(source)]
+    assembly = subprocess.run(command + ["-S", "-o", "-"], capture_output=True, text=True,
+                              check=True).stdout
+    assert ("cpuid" in assembly) == asks
+    unit = work / f"classify_{compiler}_{'_'.join(flags)}.o"
+    subprocess.run(command + ["-c", "-o", str(unit)], check=True)
+    listed = subprocess.run(["nm", "--undefined-only", str(unit)], capture_output=True,
+                            text=True, check=True).stdout
+    # Unoptimised code copies and clears through the C library.
+    undefined = {line.split()[-1] for line in listed.splitlines()} - {"memcpy", "memset"}
+    assert not undefined, f"the unit needs {sorted(undefined)}"

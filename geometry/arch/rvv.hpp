@@ -9,7 +9,7 @@
 #define PLANE_BATCH_LEVEL rvv  // NOLINT(cppcoreguidelines-macro-usage)
 
 // C++14 has no nested namespace definitions.
-namespace plane {
+namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
 inline namespace PLANE_BATCH_LEVEL {
 namespace batch {  // NOLINT(modernize-concat-nested-namespaces)
 namespace rvv {

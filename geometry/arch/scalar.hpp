@@ -1,6 +1,7 @@
 // The batch classification as a loop over quadrant, for the targets that
-// have no vector path of their own: the compiler vectorizes it where it can.
-// Included by geometry/point.hpp.
+// have no vector path of their own: the compiler vectorizes it where it can;
+// and the loop of whole vectors that the paths of a fixed width run before
+// it. Included by geometry/point.hpp and by each path.
 #ifndef PLANE_GEOMETRY_ARCH_SCALAR_HPP_
 #define PLANE_GEOMETRY_ARCH_SCALAR_HPP_
 
@@ -21,7 +22,7 @@
 #endif
 
 // C++14 has no nested namespace definitions.
-namespace plane {
+namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
 inline namespace PLANE_BATCH_LEVEL {
 namespace batch {  // NOLINT(modernize-concat-nested-namespaces)
 namespace scalar {
@@ -37,6 +38,30 @@ inline int* quadrants(const Point* first, const Point* last, int* out) noexcept 
 }
 
 }  // namespace scalar
+
+// Writes the codes of [first, last) from out on, kPoints at a time by
+// kVectors, two vectors a pass, which keeps the instructions of one busy
+// while the next one's are waited for, and the fewer points left by kRest (a
+// narrower path, or the loop over quadrant); returns their end. Inlined
+// always, so that it is compiled for the instruction set of the path that
+// runs it.
+template <detail::Offset kPoints, void (*kVectors)(const Point*, int*),
+          int* (*kRest)(const Point*, const Point*, int*)>
+__attribute__((always_inline)) inline int* by_vectors(const Point* first, const Point* last,
+                                                      int* out) noexcept {
+  // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+  const detail::Offset count = last - first;
+  detail::Offset done = 0;
+  for (; count - done >= 2 * kPoints; done += 2 * kPoints) {
+    kVectors(first + done, out + done);
+    kVectors(first + done + kPoints, out + done + kPoints);
+  }
+  for (; count - done >= kPoints; done += kPoints) {
+    kVectors(first + done, out + done);
+  }
+  return kRest(first + done, last, out + done);
+  // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+}
 }  // namespace batch
 }  // namespace PLANE_BATCH_LEVEL
 }  // namespace plane

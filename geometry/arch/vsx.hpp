@@ -1,144 +1,117 @@
-// The batch classification with VSX on little-endian POWER8 and later, four
-// points a vector, four vectors a pass; POWER9's rotates where the unit is
-// compiled for it. Included by geometry/point.hpp.
+// The batch classification with VSX on little-endian POWER8 and later:
+// POWER8's path, and POWER9's, which each call of at least four vectors runs
+// where the processor has it and the unit's flags do not already promise it,
+// as Linux's auxiliary vector tells once. Included by geometry/point.hpp.
 #ifndef PLANE_GEOMETRY_ARCH_VSX_HPP_
 #define PLANE_GEOMETRY_ARCH_VSX_HPP_
 
+// POWER9's path on POWER8 is compiled with a target attribute, which GCC
+// cannot yet put in a module (GCC 14 stops with an internal error): there
+// the flags alone choose.
 // NOLINTBEGIN(cppcoreguidelines-macro-usage)
+#if !defined(_ARCH_PWR9) && defined(__linux__) && \
+    !(defined(__GNUC__) && !defined(__clang__) && defined(__cpp_modules))
+#define PLANE_VSX_CHOOSES 1
+#endif
 #if defined(_ARCH_PWR10)
 #define PLANE_BATCH_LEVEL vsx_power10
 #elif defined(_ARCH_PWR9)
 #define PLANE_BATCH_LEVEL vsx_power9
-#else
+#elif defined(PLANE_VSX_CHOOSES)
 #define PLANE_BATCH_LEVEL vsx_power8
+#else
+#define PLANE_BATCH_LEVEL vsx_power8_fixed
 #endif
 // NOLINTEND(cppcoreguidelines-macro-usage)
 
 #include "geometry/arch/scalar.hpp"
 
+#if defined(PLANE_VSX_CHOOSES)
+#include <sys/auxv.h>
+#endif
+
 // C++14 has no nested namespace definitions.
-namespace plane {
+namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
+inline namespace PLANE_BATCH_LEVEL {
+namespace batch {  // NOLINT(modernize-concat-nested-namespaces)
+namespace vsx {
+using Bits = unsigned int __attribute__((vector_size(16)));
+using Ints = int __attribute__((vector_size(16)));
+constexpr detail::Offset kPoints = 4;
+}  // namespace vsx
+}  // namespace batch
+}  // namespace PLANE_BATCH_LEVEL
+}  // namespace plane
+
+// NOLINTBEGIN(cppcoreguidelines-macro-usage)
+#if !defined(_ARCH_PWR9)
+#define PLANE_VSX_PATH power8
+#define PLANE_VSX_POWER9 0
+#define PLANE_VSX_TARGET
+#include "geometry/arch/vsx_path.hpp"
+#undef PLANE_VSX_PATH
+#undef PLANE_VSX_POWER9
+#undef PLANE_VSX_TARGET
+#endif
+#if defined(_ARCH_PWR9) || defined(PLANE_VSX_CHOOSES)
+#define PLANE_VSX_PATH power9
+#define PLANE_VSX_POWER9 1
+#if defined(_ARCH_PWR9)
+#define PLANE_VSX_TARGET
+#elif defined(__clang__)
+#define PLANE_VSX_TARGET __attribute__((target("arch=pwr9")))
+#else
+#define PLANE_VSX_TARGET __attribute__((target("cpu=power9")))
+#endif
+#include "geometry/arch/vsx_path.hpp"
+#undef PLANE_VSX_PATH
+#undef PLANE_VSX_POWER9
+#undef PLANE_VSX_TARGET
+#endif
+// NOLINTEND(cppcoreguidelines-macro-usage)
+
+namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
 inline namespace PLANE_BATCH_LEVEL {
 namespace batch {  // NOLINT(modernize-concat-nested-namespaces)
 namespace vsx {
 
-// NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
-using Bits = unsigned int __attribute__((vector_size(16)));
-using Ints = int __attribute__((vector_size(16)));
-constexpr detail::Offset kPoints = 4;
-
-// The codes of four points from their coordinates' bits, as
-// quadrant_of_bits gives them, each test a mask that is -1 where it holds.
-inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
-  const Bits x_magnitude = x + x;
-  const Bits y_magnitude = y + y;
-  const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + detail::Offsets::kToSigned);
-  const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + detail::Offsets::kToSigned);
-#if defined(_ARCH_PWR9)
-  // Rotated left by 1 and masked to its last bit, x ^ y gives the sign of
-  // the product; y rotated left by 2 and inserted into it under a mask of
-  // the value 2 adds 2 * y's sign. GCC's builtins take signed vectors and
-  // the vector to insert into second, Clang's unsigned ones and it last.
-#if defined(__clang__)
-  using Words = Bits;
-#else
-  using Words = Ints;
-#endif
-  const Words sign_of_product =
-      __builtin_altivec_vrlwnm(__builtin_bit_cast(Words, x ^ y),
-                               Words{} + static_cast<int>((31U << 16U) | (31U << 8U) | 1U));
-  const Words insert_second_bit = Words{} + static_cast<int>((30U << 16U) | (30U << 8U) | 2U);
-#if defined(__clang__)
-  const Words rotated = __builtin_altivec_vrlwmi(y, insert_second_bit, sign_of_product);
-#else
-  const Words rotated =
-      __builtin_altivec_vrlwmi(__builtin_bit_cast(Words, y), sign_of_product, insert_second_bit);
-#endif
-  const Ints signs = __builtin_bit_cast(Ints, rotated);
-#else
-  const Ints signs = ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U);
-#endif
-  // GCC's and Clang's compares of vectors each warn of something there, as
-  // their own builtins do not.
-  const Ints in_no_quadrant = __builtin_bit_cast(
-      Ints, __builtin_altivec_vcmpgtsw(__builtin_altivec_vmaxsw(x_offset, y_offset),
-                                       Ints{} + detail::Offsets::kLastInQuadrant));
-  const Ints origin =
-      __builtin_bit_cast(Ints, __builtin_altivec_vcmpequw(x_magnitude | y_magnitude, Bits{}));
-#if defined(__clang__)
-  return __builtin_altivec_vsel_4si(signs + 1, ~origin & 5, in_no_quadrant);
-#else
-  return in_no_quadrant ? ~origin & 5 : signs + 1;
-#endif
+#if defined(PLANE_VSX_CHOOSES)
+// Whether the processor has POWER9's instructions (ISA 3.0: AT_HWCAP2's
+// PPC_FEATURE2_ARCH_3_00), asked once; calls at once may each ask, and store
+// the same. Out of line, so that what the calls inline is the read alone.
+__attribute__((noinline, cold)) inline int ask_the_processor(int& known) noexcept {
+  constexpr unsigned long kArch300 = 0x00800000UL;
+  const int found = (getauxval(AT_HWCAP2) & kArch300) != 0U ? 2 : 1;
+  __atomic_store_n(&known, found, __ATOMIC_RELAXED);
+  return found;
 }
 
-// The coordinates of four points, read as x, y pairs from points, and the
-// store of their codes. Clang swaps the doublewords of every vector that
-// POWER8 loads or stores in its own order; loaded and stored word by word,
-// in big-endian order, they need no swap: element k of each is word 3 - k
-// in memory.
-struct Coordinates {
-  Bits x;
-  Bits y;
-};
-
-inline Coordinates coordinates_of(const Point* points) noexcept {
-#if defined(__clang__) && !defined(_ARCH_PWR9)
-  const Bits low = __builtin_bit_cast(Bits, __builtin_vsx_lxvw4x_be(0, points));
-  const Bits high = __builtin_bit_cast(Bits, __builtin_vsx_lxvw4x_be(16, points));
-  return {__builtin_shufflevector(low, high, 5, 7, 1, 3),
-          __builtin_shufflevector(low, high, 4, 6, 0, 2)};
-#else
-  Bits low;
-  Bits high;
-  __builtin_memcpy(&low, points, sizeof low);
-  __builtin_memcpy(&high, points + 2, sizeof high);
-  return {__builtin_shufflevector(low, high, 0, 2, 4, 6),
-          __builtin_shufflevector(low, high, 1, 3, 5, 7)};
+inline bool has_power9() noexcept {
+  static int known = 0;
+  const int found = __atomic_load_n(&known, __ATOMIC_RELAXED);
+  return (found != 0 ? found : ask_the_processor(known)) == 2;
+}
 #endif
-}
-
-inline void store_codes(Ints code, int* codes) noexcept {
-#if defined(__clang__) && !defined(_ARCH_PWR9)
-  __builtin_vsx_stxvw4x_be(code, 0, codes);
-#else
-  __builtin_memcpy(codes, &code, sizeof code);
-#endif
-}
-
-// Classifies four vectors of points, all loaded before any code is stored:
-// as far as the compiler knows the codes may overlap the points, so it
-// would not move a load above a store, and one vector's work would wait on
-// the last's.
-inline void quadrants_of_four_vectors(const Point* points, int* codes) noexcept {
-  const Coordinates first = coordinates_of(points);
-  const Coordinates second = coordinates_of(points + 4);
-  const Coordinates third = coordinates_of(points + 8);
-  const Coordinates fourth = coordinates_of(points + 12);
-  store_codes(quadrants_of_bits(first.x, first.y), codes);
-  store_codes(quadrants_of_bits(second.x, second.y), codes + 4);
-  store_codes(quadrants_of_bits(third.x, third.y), codes + 8);
-  store_codes(quadrants_of_bits(fourth.x, fourth.y), codes + 12);
-}
 
 // Writes the codes of [first, last) from out on; returns their end.
 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
-  const detail::Offset count = last - first;
-  detail::Offset done = 0;
-  for (; count - done >= 4 * kPoints; done += 4 * kPoints) {
-    quadrants_of_four_vectors(first + done, out + done);
+#if defined(_ARCH_PWR9)
+  return power9::quadrants(first, last, out);
+#else
+#if defined(PLANE_VSX_CHOOSES)
+  if (last - first >= 4 * kPoints && has_power9()) {
+    return power9::quadrants(first, last, out);
   }
-  for (; count - done >= kPoints; done += kPoints) {
-    const Coordinates coordinates = coordinates_of(first + done);
-    store_codes(quadrants_of_bits(coordinates.x, coordinates.y), out + done);
-  }
-  return scalar::quadrants(first + done, last, out + done);
+#endif
+  return power8::quadrants(first, last, out);
+#endif
 }
-// NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
 }  // namespace vsx
 }  // namespace batch
 }  // namespace PLANE_BATCH_LEVEL
 }  // namespace plane
+
+#undef PLANE_VSX_CHOOSES
 
 #endif  // PLANE_GEOMETRY_ARCH_VSX_HPP_

@@ -5,24 +5,50 @@
 #ifndef PLANE_GEOMETRY_ARCH_X86_HPP_
 #define PLANE_GEOMETRY_ARCH_X86_HPP_
 
-// The instruction sets that the unit's flags let the compiler use anywhere,
-// the highest first: any function below may hold them.
 // NOLINTBEGIN(cppcoreguidelines-macro-usage)
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512DQ__) && defined(__AVX512VL__)
-#define PLANE_BATCH_LEVEL x86_avx512
 #define PLANE_FLAGS_PROMISE_AVX512 1
-#elif defined(__AVX512F__)
+#endif
+
+// The paths whose instruction set the unit's flags do not promise are
+// compiled with a target attribute, which GCC cannot yet put in a module
+// (GCC 14 stops with an internal error in core_vals, the global module
+// fragment included): there, and where the flags promise AVX-512, the flags
+// alone choose.
+#if !defined(PLANE_FLAGS_PROMISE_AVX512) && \
+    !(defined(__GNUC__) && !defined(__clang__) && defined(__cpp_modules))
+#define PLANE_X86_CHOOSES 1
+#endif
+
+// The instruction sets that the unit's flags let the compiler use anywhere,
+// the highest first: any function below may hold them; and whether it
+// chooses.
+#if defined(PLANE_FLAGS_PROMISE_AVX512)
+#define PLANE_BATCH_LEVEL x86_avx512
+#elif defined(PLANE_X86_CHOOSES) && defined(__AVX512F__)
 #define PLANE_BATCH_LEVEL x86_avx512f
-#elif defined(__AVX2__)
+#elif defined(PLANE_X86_CHOOSES) && defined(__AVX2__)
 #define PLANE_BATCH_LEVEL x86_avx2
-#elif defined(__AVX__)
+#elif defined(PLANE_X86_CHOOSES) && defined(__AVX__)
 #define PLANE_BATCH_LEVEL x86_avx
-#elif defined(__SSE4_1__)
+#elif defined(PLANE_X86_CHOOSES) && defined(__SSE4_1__)
 #define PLANE_BATCH_LEVEL x86_sse4_1
-#elif defined(__SSE2__)
+#elif defined(PLANE_X86_CHOOSES) && defined(__SSE2__)
 #define PLANE_BATCH_LEVEL x86_sse2
-#else
+#elif defined(PLANE_X86_CHOOSES)
 #define PLANE_BATCH_LEVEL x86_no_sse2
+#elif defined(__AVX512F__)
+#define PLANE_BATCH_LEVEL x86_avx512f_fixed
+#elif defined(__AVX2__)
+#define PLANE_BATCH_LEVEL x86_avx2_fixed
+#elif defined(__AVX__)
+#define PLANE_BATCH_LEVEL x86_avx_fixed
+#elif defined(__SSE4_1__)
+#define PLANE_BATCH_LEVEL x86_sse4_1_fixed
+#elif defined(__SSE2__)
+#define PLANE_BATCH_LEVEL x86_sse2_fixed
+#else
+#define PLANE_BATCH_LEVEL x86_no_sse2_fixed
 #endif
 
 // Each path is compiled for its own instruction set, named on it where the
@@ -45,12 +71,16 @@
 // NOLINTEND(cppcoreguidelines-macro-usage)
 
 #include "geometry/arch/scalar.hpp"
-#include "geometry/arch/x86_avx2.hpp"
+#if defined(PLANE_X86_CHOOSES) || defined(PLANE_FLAGS_PROMISE_AVX512)
 #include "geometry/arch/x86_avx512.hpp"
+#elif defined(__AVX2__)
+#include "geometry/arch/x86_avx2.hpp"
+#elif defined(__SSE2__)
 #include "geometry/arch/x86_sse2.hpp"
+#endif
 
 // C++14 has no nested namespace definitions.
-namespace plane {
+namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
 inline namespace PLANE_BATCH_LEVEL {
 namespace batch {  // NOLINT(modernize-concat-nested-namespaces)
 namespace x86 {
@@ -161,6 +191,7 @@ inline Level level() noexcept {
   return static_cast<Level>(found != 0 ? found : ask_the_processor(known));
 }
 
+#if defined(PLANE_X86_CHOOSES)
 // Writes the codes of [first, last) from out on by the widest path of this
 // processor, where that is wider than the flags promise, and returns true;
 // returns false, having written nothing, where it is not. Out of line, so
@@ -185,6 +216,7 @@ __attribute__((noinline)) inline bool quadrants_if_wider(const Point* first, con
       return false;
   }
 }
+#endif
 
 // Writes the codes of [first, last) from out on; returns their end. A batch
 // shorter than two vectors of the widest path is left to the path that the
@@ -193,10 +225,12 @@ inline int* quadrants(const Point* first, const Point* last, int* out) noexcept 
 #if defined(PLANE_FLAGS_PROMISE_AVX512)
   return avx512::quadrants(first, last, out);
 #else
+#if defined(PLANE_X86_CHOOSES)
   // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
   if (last - first >= 2 * avx512::kPoints && quadrants_if_wider(first, last, out)) {
     return out + (last - first);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
   }
+#endif
 #if defined(__AVX2__)
   return avx2::quadrants(first, last, out);
 #elif defined(__SSE2__)
@@ -218,5 +252,6 @@ inline int* quadrants(const Point* first, const Point* last, int* out) noexcept 
 #undef PLANE_TARGET_AVX2
 #undef PLANE_TARGET_AVX512
 #undef PLANE_FLAGS_PROMISE_AVX512
+#undef PLANE_X86_CHOOSES
 
 #endif  // PLANE_GEOMETRY_ARCH_X86_HPP_

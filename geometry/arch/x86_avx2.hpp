@@ -3,8 +3,10 @@
 #ifndef PLANE_GEOMETRY_ARCH_X86_AVX2_HPP_
 #define PLANE_GEOMETRY_ARCH_X86_AVX2_HPP_
 
+#include "geometry/arch/x86_sse2.hpp"
+
 // C++14 has no nested namespace definitions.
-namespace plane {
+namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
 inline namespace PLANE_BATCH_LEVEL {
 namespace batch {  // NOLINT(modernize-concat-nested-namespaces)
 namespace avx2 {
@@ -52,16 +54,7 @@ PLANE_TARGET_AVX2 inline void quadrants_of_vectors(const Point* points, int* cod
 
 // Writes the codes of [first, last) from out on; returns their end.
 PLANE_TARGET_AVX2 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
-  const detail::Offset count = last - first;
-  detail::Offset done = 0;
-  for (; count - done >= 2 * kPoints; done += 2 * kPoints) {
-    quadrants_of_vectors(first + done, out + done);
-    quadrants_of_vectors(first + done + kPoints, out + done + kPoints);
-  }
-  for (; count - done >= kPoints; done += kPoints) {
-    quadrants_of_vectors(first + done, out + done);
-  }
-  return scalar::quadrants(first + done, last, out + done);
+  return by_vectors<kPoints, quadrants_of_vectors, sse2::quadrants>(first, last, out);
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 

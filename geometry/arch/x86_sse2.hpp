@@ -4,8 +4,10 @@
 #ifndef PLANE_GEOMETRY_ARCH_X86_SSE2_HPP_
 #define PLANE_GEOMETRY_ARCH_X86_SSE2_HPP_
 
+#include "geometry/arch/scalar.hpp"
+
 // C++14 has no nested namespace definitions.
-namespace plane {
+namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
 inline namespace PLANE_BATCH_LEVEL {
 namespace batch {  // NOLINT(modernize-concat-nested-namespaces)
 namespace sse2 {
@@ -54,20 +56,9 @@ PLANE_TARGET_SSE2 inline void quadrants_of_vectors(const Point* points, int* cod
   __builtin_memcpy(codes, &code, sizeof code);
 }
 
-// Writes the codes of [first, last) from out on; returns their end. Two
-// vectors a pass keep the instructions of one busy while the next one's
-// are waited for.
+// Writes the codes of [first, last) from out on; returns their end.
 PLANE_TARGET_SSE2 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
-  const detail::Offset count = last - first;
-  detail::Offset done = 0;
-  for (; count - done >= 2 * kPoints; done += 2 * kPoints) {
-    quadrants_of_vectors(first + done, out + done);
-    quadrants_of_vectors(first + done + kPoints, out + done + kPoints);
-  }
-  for (; count - done >= kPoints; done += kPoints) {
-    quadrants_of_vectors(first + done, out + done);
-  }
-  return scalar::quadrants(first + done, last, out + done);
+  return by_vectors<kPoints, quadrants_of_vectors, scalar::quadrants>(first, last, out);
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
