@@ -55,6 +55,7 @@ FILES = {
         "./usr/include/plane/geometry/arch/scalar.hpp",
         "./usr/include/plane/geometry/arch/simd128.hpp",
         "./usr/include/plane/geometry/arch/vsx.hpp",
+        "./usr/include/plane/geometry/arch/vsx_path.hpp",
         "./usr/include/plane/geometry/arch/x86.hpp",
         "./usr/include/plane/geometry/arch/x86_avx2.hpp",
         "./usr/include/plane/geometry/arch/x86_avx512.hpp",

@@ -81,6 +81,7 @@ set(expected
   include/plane/geometry/arch/scalar.hpp
   include/plane/geometry/arch/simd128.hpp
   include/plane/geometry/arch/vsx.hpp
+  include/plane/geometry/arch/vsx_path.hpp
   include/plane/geometry/arch/x86.hpp
   include/plane/geometry/arch/x86_avx2.hpp
   include/plane/geometry/arch/x86_avx512.hpp
