@@ -41,12 +41,10 @@ inline int* quadrants(const Point* first, const Point* last, int* out) noexcept 
 
 // Writes the codes of [first, last) from out on, kPoints at a time by
 // kVectors, two vectors a pass, which keeps the instructions of one busy
-// while the next one's are waited for, and the fewer points left by kRest (a
-// narrower path, or the loop over quadrant); returns their end. Inlined
-// always, so that it is compiled for the instruction set of the path that
-// runs it.
-template <detail::Offset kPoints, void (*kVectors)(const Point*, int*),
-          int* (*kRest)(const Point*, const Point*, int*)>
+// while the next one's are waited for, and the rest by the loop over
+// quadrant; returns their end. Inlined always, so that it is compiled for
+// the instruction set of the path that runs it.
+template <detail::Offset kPoints, void (*kVectors)(const Point*, int*)>
 __attribute__((always_inline)) inline int* by_vectors(const Point* first, const Point* last,
                                                       int* out) noexcept {
   // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
@@ -59,7 +57,7 @@ __attribute__((always_inline)) inline int* by_vectors(const Point* first, const 
   for (; count - done >= kPoints; done += kPoints) {
     kVectors(first + done, out + done);
   }
-  return kRest(first + done, last, out + done);
+  return scalar::quadrants(first + done, last, out + done);
   // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
 }
 }  // namespace batch

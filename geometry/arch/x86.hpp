@@ -193,41 +193,51 @@ inline Level level() noexcept {
 
 #if defined(PLANE_X86_CHOOSES)
 // Writes the codes of [first, last) from out on by the widest path of this
-// processor, where that is wider than the flags promise, and returns true;
-// returns false, having written nothing, where it is not. Out of line, so
-// that the short batches' code stays as short as it was.
+// processor that is wider than the flags promise and has two vectors to
+// classify, and returns true; returns false, having written nothing, where
+// there is none. Out of line, so that the short batches' code stays as
+// short as it was.
 __attribute__((noinline)) inline bool quadrants_if_wider(const Point* first, const Point* last,
                                                          int* out) noexcept {
-  switch (level()) {
-    case Level::kAvx512:
-      avx512::quadrants(first, last, out);
-      return true;
+  const Level here = level();
+  const detail::Offset count = last - first;
+  if (here >= Level::kAvx512 && count >= 2 * avx512::kPoints) {
+    avx512::quadrants(first, last, out);
+    return true;
+  }
 #if !defined(__AVX2__)
-    case Level::kAvx2:
-      avx2::quadrants(first, last, out);
-      return true;
+  if (here >= Level::kAvx2 && count >= 2 * avx2::kPoints) {
+    avx2::quadrants(first, last, out);
+    return true;
+  }
 #endif
 #if !defined(__SSE2__)
-    case Level::kSse2:
-      sse2::quadrants(first, last, out);
-      return true;
-#endif
-    default:
-      return false;
+  if (here >= Level::kSse2) {
+    sse2::quadrants(first, last, out);
+    return true;
   }
+#endif
+  return false;
 }
+
+// The shortest batch worth the choice: two vectors of the widest path, or,
+// where the flags promise no vectors at all, one of SSE2's.
+#if defined(__SSE2__)
+constexpr detail::Offset kChoiceFrom = 2 * avx512::kPoints;
+#else
+constexpr detail::Offset kChoiceFrom = sse2::kPoints;
+#endif
 #endif
 
 // Writes the codes of [first, last) from out on; returns their end. A batch
-// shorter than two vectors of the widest path is left to the path that the
-// flags promise, inline, and asks nothing of the processor.
+// shorter than kChoiceFrom is left to the path that the flags promise,
+// inline, and asks nothing of the processor.
 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
 #if defined(PLANE_FLAGS_PROMISE_AVX512)
   return avx512::quadrants(first, last, out);
 #else
 #if defined(PLANE_X86_CHOOSES)
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-  if (last - first >= 2 * avx512::kPoints && quadrants_if_wider(first, last, out)) {
+  if (last - first >= kChoiceFrom && quadrants_if_wider(first, last, out)) {
     return out + (last - first);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
   }
 #endif

@@ -58,7 +58,7 @@ PLANE_TARGET_SSE2 inline void quadrants_of_vectors(const Point* points, int* cod
 
 // Writes the codes of [first, last) from out on; returns their end.
 PLANE_TARGET_SSE2 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
-  return by_vectors<kPoints, quadrants_of_vectors, scalar::quadrants>(first, last, out);
+  return by_vectors<kPoints, quadrants_of_vectors>(first, last, out);
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 

@@ -61,7 +61,7 @@ inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
 
 // Writes the codes of [first, last) from out on; returns their end.
 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
-  return by_vectors<kPoints, quadrants_of_vectors, scalar::quadrants>(first, last, out);
+  return by_vectors<kPoints, quadrants_of_vectors>(first, last, out);
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
