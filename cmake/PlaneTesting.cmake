@@ -94,8 +94,12 @@ endfunction()
 #     build's programs under the emulator itself; WINDOWS picks the wine
 #     session of that Windows version (winxp).
 #   COMMAND <command> [<argument>...]: a command run on the host.
+# A test whose work takes longer than the test presets' default timeout
+# (120 s, as a slow or 2-core machine runs it) names its own: TIMEOUT
+# <seconds>.
 function(plane_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "EMULATED" "GTEST;PROGRAM;PYTEST;WINDOWS" "ARGS;COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "EMULATED" "GTEST;PROGRAM;PYTEST;WINDOWS;TIMEOUT"
+    "ARGS;COMMAND")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "plane_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -134,6 +138,9 @@ function(plane_add_test name)
   else()
     message(FATAL_ERROR "plane_add_test(${name}): no GTEST, PROGRAM, PYTEST or COMMAND")
   endif()
+  if(arg_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+  endif()
 endfunction()
 
 # The Windows build's programs run under wine, in a prefix of the build's
@@ -170,7 +177,13 @@ endif()
 # run.
 if(PLANE_LINT_TESTS)
   foreach(mode format tidy links shell python map)
-    plane_add_test(lint_${mode}
+    # clang-tidy reads each source with all it includes: minutes on two
+    # cores.
+    set(timeout)
+    if(mode STREQUAL "tidy")
+      set(timeout TIMEOUT 600)
+    endif()
+    plane_add_test(lint_${mode} ${timeout}
       COMMAND ${PROJECT_SOURCE_DIR}/tools/lint.sh ${mode} ${PROJECT_BINARY_DIR})
   endforeach()
   set_tests_properties(lint_python PROPERTIES ENVIRONMENT PYTHON=${PLANE_PYTHON})
