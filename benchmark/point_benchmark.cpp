@@ -16,18 +16,17 @@
 #include <random>
 #include <vector>
 
+#include "benchmark/batch_sizes.hpp"
 #include "benchmark/hand_kernels.hpp"
 #include "geometry/point.hpp"
 
 namespace plane {
 namespace {
 
-// Batch sizes in points; a point is 8 bytes in and its code 4 bytes out.
-// The short ones time a call: one point, one SSE2 vector, one AVX-512 vector.
-constexpr std::array<std::int64_t, 3> kShortBatches{1, 4, 16};
-constexpr std::int64_t kInFirstLevelCache = 2'048;   // 24 KiB, within a 32 KiB L1d
-constexpr std::int64_t kInLastLevelCache = 262'144;  // 3 MiB: past L2, within an 8 MiB L3
-constexpr std::int64_t kPastTheCaches = 16'777'216;  // 128 MiB of points, 64 MiB of codes
+using sizes::kInFirstLevelCache;
+using sizes::kInLastLevelCache;
+using sizes::kPastTheCaches;
+using sizes::kShortBatches;
 
 // Random coordinates in [-1000, 1000), with one x in eight and one y in eight
 // set to 0, the same for every size that is asked for.

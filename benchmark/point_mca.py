@@ -55,68 +55,12 @@ TARGETS = [
 # bytes: SVE's, and RVV's VLEN / 8.
 VECTOR_BYTES = {"neoverse-v1": 32, "sifive-x280": 64, "sifive-p670": 16}
 
-KERNELS = r"""
-#include <cstddef>
-#include "benchmark/hand_kernels.hpp"
-using plane::Point;
-extern "C" void kernel_quadrants(const Point* p, int* codes, std::size_t n) {
-  plane::quadrants(p, p + n, codes);
-}
-extern "C" void kernel_loop(const Point* p, int* codes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) codes[i] = p[i].quadrant();
-}
-extern "C" void kernel_hand(const Point* p, int* codes, std::size_t n) {
-  // Where the target has no hand kernel yet, no loop: the row says so.
-  plane::hand::kTargetKernel.classify(p, codes, n);
-}
-"""
+# The kernels, in C++ that the format and tidy checks read, and their
+# timing for WebAssembly, which llvm-mca does not weigh.
+KERNELS = SOURCE / "benchmark" / "mca_kernels.cpp"
+TIMING = SOURCE / "benchmark" / "mca_timing.cpp"
 KERNEL_NAMES = ["quadrants", "loop", "hand"]
 
-# WebAssembly, which llvm-mca cannot weigh, is timed under node instead: the
-# kernels above over random points (1 in 8 with x = 0, 1 in 8 with y = 0),
-# each checked against quadrant first, the best of five repetitions of
-# about 10^8 points each.
-TIMING = r"""
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <random>
-#include <vector>
-int main() {
-  using Kernel = void (*)(const Point*, int*, std::size_t);
-  Kernel const volatile kernels[] = {kernel_quadrants, kernel_loop, kernel_hand};
-  for (const std::size_t count : {std::size_t{2048}, std::size_t{262144}}) {
-    std::vector<Point> points(count);
-    std::minstd_rand random{20261231};
-    std::uniform_real_distribution<float> coordinate{-1000.0F, 1000.0F};
-    for (Point& p : points) {
-      p.x = random() % 8 == 0 ? 0.0F : coordinate(random);
-      p.y = random() % 8 == 0 ? 0.0F : coordinate(random);
-    }
-    std::vector<int> expected(count);
-    std::vector<int> codes(count);
-    for (std::size_t i = 0; i < count; ++i) expected[i] = points[i].quadrant();
-    std::printf("%zu", count);
-    for (const Kernel kernel : kernels) {
-      kernel(points.data(), codes.data(), count);
-      if (codes != expected) {
-        std::printf(" wrong codes\n");
-        return 1;
-      }
-      const std::size_t passes = 100000000 / count;
-      double best = 1e30;
-      for (int repetition = 0; repetition < 5; ++repetition) {
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t pass = 0; pass < passes; ++pass) kernel(points.data(), codes.data(), count);
-        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / static_cast<double>(passes * count));
-      }
-      std::printf(" %.3f", best);
-    }
-    std::printf("\n");
-  }
-}
-"""
 WASM_FLAGS = ["-std=c++17", "-O3", "-msimd128", "-sWASM_ASYNC_COMPILATION=0"]
 WASM_RUNS = 3
 
@@ -226,8 +170,7 @@ def weigh_targets(arguments, work):
     print("| target | compiler | CPU | " + " | ".join(
         f"{k}: cycles a point, ratio" for k in KERNEL_NAMES) + " |")
     print("|---|---|---|" + "---|" * len(KERNEL_NAMES))
-    source = pathlib.Path(work) / "kernels.cpp"
-    source.write_text(KERNELS, encoding="utf-8")
+    source = KERNELS
     for name, triplet, flags, triple, cpus in TARGETS:
         if arguments.only and arguments.only not in name:
             continue
@@ -269,13 +212,12 @@ def time_webassembly(work):
     if missing:
         print(f"\nWebAssembly left out: {missing[0]} is not installed")
         return
-    source = pathlib.Path(work) / "timing.cpp"
-    source.write_text(KERNELS + TIMING, encoding="utf-8")
     program = pathlib.Path(work) / "timing.js"
     # emscripten's own tools need Debian's node modules, where a node from
     # elsewhere does not look.
     environment = dict(os.environ, NODE_PATH="/usr/share/nodejs")
-    built = subprocess.run(["em++", *WASM_FLAGS, "-I", str(SOURCE), str(source), "-o", str(program)],
+    built = subprocess.run(["em++", *WASM_FLAGS, "-I", str(SOURCE), str(TIMING), str(KERNELS),
+                            "-o", str(program)],
                            capture_output=True, text=True, check=False, env=environment)
     if built.returncode != 0:
         sys.exit(f"point_mca: em++ failed:\n{built.stderr}")

@@ -18,7 +18,7 @@ release=(python3 python3-pefile osslsigncode gpg gpgv unzip git)
 tests=(python3-pytest diffoscope-minimal shellcheck python3-pyflakes clang clang-tools libclang-rt-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
        googletest libbenchmark-dev python3 python3-pyte python3-pefile mandoc pkgconf dpkg-dev
        build-essential debhelper devscripts lintian disorderfs
-       libwww-perl openssl debootstrap emscripten "${release[@]}")
+       libwww-perl openssl debootstrap emscripten llvm-19 "${release[@]}")
 mingw=(g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix)
 win32=("${mingw[@]}" wine wine32:i386)
 cross_tests=(googletest python3 python3-pytest python3-pyte disorderfs)

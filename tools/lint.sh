@@ -16,7 +16,7 @@ mode=$1
 build_dir=$2
 
 cpp_files() {
-  mapfile -t files < <(find geometry app package -name '*.cpp' -o -name '*.hpp' | sort)
+  mapfile -t files < <(find geometry benchmark app package -name '*.cpp' -o -name '*.hpp' | sort)
   [[ ${#files[@]} -gt 0 ]] || { echo "lint: no C++ files found" >&2; exit 1; }
 }
 
