@@ -187,12 +187,12 @@ if(PLANE_LINT_TESTS)
       COMMAND ${PROJECT_SOURCE_DIR}/tools/lint.sh ${mode} ${PROJECT_BINARY_DIR})
   endforeach()
   set_tests_properties(lint_python PROPERTIES ENVIRONMENT PYTHON=${PLANE_PYTHON})
-  plane_add_test(check_steps PYTEST ${PROJECT_SOURCE_DIR}/tools/steps_test.py ARGS
+  plane_add_test(steps PYTEST ${PROJECT_SOURCE_DIR}/tools/steps_test.py ARGS
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/steps_test)
-  plane_add_test(shell_lint_reads_sourced_files PYTEST ${PROJECT_SOURCE_DIR}/tools/lint_test.py ARGS
+  plane_add_test(lint PYTEST ${PROJECT_SOURCE_DIR}/tools/lint_test.py ARGS
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/lint_test)
-  plane_add_test(debian_root_removal PYTEST ${PROJECT_SOURCE_DIR}/tools/debian_root_test.py ARGS
+  plane_add_test(debian_root PYTEST ${PROJECT_SOURCE_DIR}/tools/debian_root_test.py ARGS
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/debian_root_test)
-  plane_add_test(release_tool_inputs PYTEST ${PROJECT_SOURCE_DIR}/tools/release_files_test.py ARGS
+  plane_add_test(release_files PYTEST ${PROJECT_SOURCE_DIR}/tools/release_files_test.py ARGS
     --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/release_files_test)
 endif()

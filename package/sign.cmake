@@ -48,7 +48,8 @@ file(REMOVE ${signed} ${time_of})
 if(command MATCHES "^sign;")
   file(MAKE_DIRECTORY ${CPACK_PACKAGE_DIRECTORY})
   execute_process(
-    COMMAND ${osslsigncode} extract-signature -in ${program} -out ${CPACK_PACKAGE_DIRECTORY}/point.exe.sig
+    COMMAND ${osslsigncode} extract-signature -in ${program}
+      -out ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PLANE_SIGNATURE_NAME}
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-  set(CPACK_PLANE_SIGNATURE ${CPACK_PACKAGE_DIRECTORY}/point.exe.sig)
+  set(CPACK_PLANE_SIGNATURE ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PLANE_SIGNATURE_NAME})
 endif()

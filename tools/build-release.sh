@@ -25,9 +25,16 @@ for preset in program program-win32; do
   cmake --build "$work/$preset" >/dev/null
   cpack --config "$work/$preset/CPackConfig.cmake" -B "$work/packages" >/dev/null
 done
+# The packages by their kind, as the release's one list of names tells it.
 shopt -s nullglob
-archives=("$work"/packages/*.tar.gz)
-zips=("$work"/packages/*-win32.zip)
+archives=() zips=()
+for file in "$work"/packages/*; do
+  kind=$(python3 "$here/tools/release_files.py" kind "$(basename "$file")")
+  case ${kind%% *} in
+    archive) archives+=("$file") ;;
+    zip) zips+=("$file") ;;
+  esac
+done
 [[ ${#archives[@]} -eq 1 && ${#zips[@]} -eq 1 ]] || {
   echo "build-release: expected one archive and one ZIP in $work/packages" >&2
   exit 1

@@ -4,12 +4,17 @@ into a folder of the verifier's own once, checked there, and unpacked so
 that an archive can make nothing but plain files and folders.
 
 Usage:
+  release_files.py name KIND [VERSION [ARCH]]
+  release_files.py kind NAME
   release_files.py copy DIR DEST NAME...
   release_files.py take DIR DEST
   release_files.py unpack ARCHIVE NAME DEST TOP
   release_files.py member ARCHIVE NAME SUFFIX OUTPUT
 
-`copy` copies the named files of DIR into DEST. `take` reads DEST's
+`name` prints the name of the release file of KIND, as
+package/release-files.txt gives it; `kind` prints the kind of the file
+NAME and the version it names, or `none`. `copy` copies the named files
+of DIR into DEST. `take` reads DEST's
 SHA256SUMS (copied and its signature checked before), copies each file it
 lists from DIR into DEST and checks it there, and prints each as
 `KIND NAME`, one a line: source, source-signature, archive, zip,
@@ -37,16 +42,24 @@ UNPACKED_LIMIT = 256 << 20
 MEMBER_LIMIT = 20000
 
 VERSION = r"[0-9]+(?:\.[0-9]+){0,3}"
-# The release's files by kind, each name matched whole; a name is never a
-# path.
-KINDS = [
-    ("source", rf"plane-(?P<v>{VERSION})\.tar\.gz"),
-    ("source-signature", rf"plane-(?P<v>{VERSION})\.tar\.gz\.asc"),
-    ("archive", rf"plane-(?P<v>{VERSION})-linux-[a-z][a-z0-9]*\.tar\.gz"),
-    ("zip", rf"plane-(?P<v>{VERSION})-win32\.zip"),
-    ("signature", r"point\.exe\.sig"),
-    ("buildinfo", rf"plane-(?P<v>{VERSION})\.buildinfo"),
-]
+ARCH = r"[a-z][a-z0-9]*"
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package",
+                     "release-files.txt")
+
+
+def read_table(path=TABLE):
+    """{kind: name}, as package/release-files.txt gives them."""
+    with open(path, encoding="ascii") as f:
+        return dict(line.split() for line in f if line.strip() and not line.startswith("#"))
+
+
+NAMES = read_table()
+# SHA256SUMS and its signature, which it does not list.
+SUMS, SUMS_SIGNATURE = NAMES["sums"], NAMES["sums-signature"]
+# The files SHA256SUMS lists, by kind, each name matched whole; a name is
+# never a path.
+KINDS = [(kind, re.escape(name).replace("VERSION", rf"(?P<v>{VERSION})").replace("ARCH", ARCH))
+         for kind, name in NAMES.items() if kind not in ("sums", "sums-signature")]
 SUM_LINE = re.compile(r"([0-9a-f]{64}) [ *](.*)")
 
 
@@ -105,38 +118,38 @@ def sums(text):
     try:
         lines = text.decode("ascii").split("\n")
     except UnicodeDecodeError:
-        raise Refused("SHA256SUMS", "holds a byte that is not ASCII") from None
+        raise Refused(SUMS, "holds a byte that is not ASCII") from None
     if lines and lines[-1] == "":
         lines.pop()
     listed, versions = [], set()
     for number, line in enumerate(lines, 1):
         match = SUM_LINE.fullmatch(line)
         if not match:
-            raise Refused("SHA256SUMS", f"line {number} is not a SHA-256 and a file name: {line!r}")
+            raise Refused(SUMS, f"line {number} is not a SHA-256 and a file name: {line!r}")
         digest, name = match.groups()
         found = kind_of(name)
         if not found:
-            raise Refused("SHA256SUMS", f"line {number} names {name!r}, which is no file of a release")
+            raise Refused(SUMS, f"line {number} names {name!r}, which is no file of a release")
         kind, version = found
         if any(kind == k for _, _, k in listed):
-            raise Refused("SHA256SUMS", f"line {number} lists a second {kind}: {name}")
+            raise Refused(SUMS, f"line {number} lists a second {kind}: {name}")
         if version:
             versions.add(version)
         listed.append((digest, name, kind))
     if len(versions) > 1:
-        raise Refused("SHA256SUMS", f"names files of more than one version: {', '.join(sorted(versions))}")
+        raise Refused(SUMS, f"names files of more than one version: {', '.join(sorted(versions))}")
     missing = [kind for kind, _ in KINDS if all(kind != k for _, _, k in listed)]
     if missing:
-        raise Refused("SHA256SUMS", f"lists no {', '.join(missing)}")
+        raise Refused(SUMS, f"lists no {', '.join(missing)}")
     return listed
 
 
 def take(source, dest):
-    listed = sums(read_plain(dest, "SHA256SUMS"))
+    listed = sums(read_plain(dest, SUMS))
     for digest, name, _ in listed:
         data = read_plain(source, name)
         if hashlib.sha256(data).hexdigest() != digest:
-            raise Refused(name, "does not match SHA256SUMS")
+            raise Refused(name, f"does not match {SUMS}")
         write_new(dest, name, data)
     for _, name, kind in listed:
         print(kind, name)
@@ -214,9 +227,21 @@ def member(archive, name, suffix, output):
     raise Refused(name, f"holds no {suffix}")
 
 
+def name_of(kind, version="VERSION", arch="ARCH"):
+    """The name of the release file of that kind."""
+    if kind not in NAMES:
+        sys.exit(f"release_files: no release file is of the kind {kind!r}")
+    return NAMES[kind].replace("VERSION", version).replace("ARCH", arch)
+
+
 def main(arguments):
     command, rest = arguments[0], arguments[1:]
-    if command == "copy" and len(rest) >= 3:
+    if command == "name" and 1 <= len(rest) <= 3:
+        print(name_of(*rest))
+    elif command == "kind" and len(rest) == 1:
+        found = kind_of(rest[0])
+        print(f"{found[0]} {found[1] or ''}".rstrip() if found else "none")
+    elif command == "copy" and len(rest) >= 3:
         copy(rest[0], rest[1], rest[2:])
     elif command == "take" and len(rest) == 2:
         take(*rest)

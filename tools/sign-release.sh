@@ -73,25 +73,31 @@ mapfile -t built <<<"$made"
 [[ ${#built[@]} -eq 3 ]] || fail "the release build listed no three files; nothing was written"
 archive=${built[0]} zip=${built[1]}
 packages=$(dirname "$archive")
-[[ -f $packages/point.exe.sig ]] || fail "the release build wrote no point.exe.sig; nothing was written"
+# The release's file names, from its one list of them.
+name_of() { python3 tools/release_files.py name "$@"; }
+signature=$(name_of signature) || fail "tools/release_files.py names no signature; nothing was written"
+[[ -f $packages/$signature ]] || fail "the release build wrote no $signature; nothing was written"
 
 out=$staging/out
 mkdir "$out"
 tarball=$(tools/source-archive.sh "$out" "$commit") ||
   fail "the source archive could not be made; nothing was written"
-cp "$archive" "$zip" "$packages/point.exe.sig" "$out/"
-name=$(basename "$tarball" .tar.gz)
-tools/buildinfo.py write "$out/$name.buildinfo" "$work/program" "$work/program-win32" \
-  --version "${name#plane-}" --commit "$commit" --epoch "$epoch" \
-  --file "$tarball" --file "$archive" --file "$zip" --file "$packages/point.exe.sig" ||
+cp "$archive" "$zip" "$packages/$signature" "$out/"
+read -r _ version <<<"$(python3 tools/release_files.py kind "$(basename "$tarball")")"
+tools/buildinfo.py write "$out/$(name_of buildinfo "$version")" "$work/program" "$work/program-win32" \
+  --version "$version" --commit "$commit" --epoch "$epoch" \
+  --file "$tarball" --file "$archive" --file "$zip" --file "$packages/$signature" ||
   fail "the build record could not be written; nothing was written"
+# sign FILE SIGNATURE: SIGNATURE, beside FILE, FILE's armored signature.
 sign() {
-  gpg --batch --yes --armor --local-user "$PLANE_GPG_KEY" --detach-sign --output "$1.asc" "$1" ||
+  gpg --batch --yes --armor --local-user "$PLANE_GPG_KEY" --detach-sign \
+    --output "$(dirname "$1")/$2" "$1" ||
     fail "gpg could not sign $(basename "$1") with $PLANE_GPG_KEY; nothing was written"
 }
-sign "$tarball"
-(cd "$out" && export LC_ALL=C && sha256sum -- * >"$staging/SHA256SUMS") && mv "$staging/SHA256SUMS" "$out/"
-sign "$out/SHA256SUMS"
+sign "$tarball" "$(name_of source-signature "$version")"
+sums=$(name_of sums)
+(cd "$out" && export LC_ALL=C && sha256sum -- * >"$staging/$sums") && mv "$staging/$sums" "$out/"
+sign "$out/$sums" "$(name_of sums-signature)"
 
 # Into OUTDIR by renames within it, so that no file there is ever half
 # written.

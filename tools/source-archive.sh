@@ -21,12 +21,12 @@ version=$(git show "$commit:CMakeLists.txt" |
   sed -n '/^project(plane$/,/)/s/^ *VERSION \([0-9][0-9.]*\)$/\1/p')
 [[ -n $version ]] || fail "the CMakeLists.txt of $commit gives plane no VERSION"
 
-name=plane-$version
+file=$(python3 tools/release_files.py name source "$version") || fail "no name for the source archive"
 mkdir -p "$outdir"
-partial=$(mktemp "$outdir/.$name.tar.gz.XXXXXX")
+partial=$(mktemp "$outdir/.$file.XXXXXX")
 trap 'rm -f "$partial"' EXIT
 git -c tar.umask=0022 -c core.autocrlf=false -c core.eol=lf -c core.attributesFile=/dev/null \
-  archive --format=tar --prefix="$name/" "$commit" | gzip -9 -n >"$partial"
+  archive --format=tar --prefix="plane-$version/" "$commit" | gzip -9 -n >"$partial"
 chmod 0644 "$partial"
-mv -f "$partial" "$outdir/$name.tar.gz"
-echo "$outdir/$name.tar.gz"
+mv -f "$partial" "$outdir/$file"
+echo "$outdir/$file"

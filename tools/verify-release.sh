@@ -128,30 +128,33 @@ signed() {
       [[ -z $line ]] || echo " ($line)")"
 }
 
-python3 tools/release_files.py copy "$dir" "$release" SHA256SUMS SHA256SUMS.asc || exit 1
-signed SHA256SUMS.asc SHA256SUMS SHA256SUMS
-ok "SHA256SUMS.asc" "a good signature of SHA256SUMS by a key in $keyring"
+# The release's file names, from its one list of them.
+name_of() { python3 tools/release_files.py name "$@"; }
+sums=$(name_of sums) && sums_sig=$(name_of sums-signature) || exit 1
+python3 tools/release_files.py copy "$dir" "$release" "$sums" "$sums_sig" || exit 1
+signed "$sums_sig" "$sums" "$sums"
+ok "$sums_sig" "a good signature of $sums by a key in $keyring"
 
 # What SHA256SUMS lists, each copied here and checked against it.
 taken=$(python3 tools/release_files.py take "$dir" "$release") || exit 1
-source="" archive="" zip="" sig="" buildinfo="" count=0
+source="" source_sig="" archive="" zip="" sig="" buildinfo="" count=0
 while read -r kind name; do
   count=$((count + 1))
   case $kind in
     source) source=$name ;;
+    source-signature) source_sig=$name ;;
     archive) archive=$name ;;
     zip) zip=$name ;;
     signature) sig=$name ;;
     buildinfo) buildinfo=$name ;;
   esac
 done <<<"$taken"
-ok "SHA256SUMS" "each of its $count files matches it"
+ok "$sums" "each of its $count files matches it"
 
-signed "$source.asc" "$source" "$source"
-ok "$source.asc" "a good signature of $source by a key in $keyring"
+signed "$source_sig" "$source" "$source"
+ok "$source_sig" "a good signature of $source by a key in $keyring"
 
-version=${source#plane-}
-version=${version%.tar.gz}
+read -r _ version <<<"$(python3 tools/release_files.py kind "$source")"
 python3 tools/buildinfo.py check "$release/$buildinfo" --version "$version" --folder "$release" \
   --file "$source" --file "$archive" --file "$zip" --file "$sig" || exit 1
 record() { python3 tools/buildinfo.py field "$release/$buildinfo" "$1"; }
@@ -257,7 +260,7 @@ osslsigncode verify -CAfile "$work/ca.pem" -in "$work/point.exe" >"$work/verify.
 ok "$sig" "attached to the rebuilt point.exe, its signature verifies against $cafile"
 
 cmp -s "$work/released.exe" "$work/point.exe" ||
-  fail "$zip" "its point.exe is not the rebuilt one with point.exe.sig attached"
+  fail "$zip" "its point.exe is not the rebuilt one with $sig attached"
 # The ZIP made again, point.exe.sig attached to its point.exe as it is made.
 made=$(PLANE_ATTACH_SIGNATURE=$release/$sig PLANE_ATTACH_CAFILE=$work/ca.pem \
   tools/build-release.sh "$build/build" "$tree") || fail "$sig" "the release build could not attach it"
