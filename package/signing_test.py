@@ -130,6 +130,8 @@ class Release:
         self.tree = os.path.join(work_dir, "tree")
         export(source_dir, self.tree)
         commit(run, self.tree, setting("epoch"))
+        # A release is the commit that its tag names.
+        run(["git", "-C", self.tree, "tag", f"v{setting('version')}"])
         self.env = dict(without_keys(), **self.keys["env"],
                         PLANE_RELEASE_WORK=os.path.join(work_dir, "build"))
         self.epoch = int(setting("epoch"))
@@ -326,6 +328,57 @@ def test_verify_release_passes_on_the_honest_release(release, keyring):
         release.source, release.archive, "point.exe.sig", os.path.basename(release.zip)}
 
 
+def test_verify_release_passes_from_a_shell_that_sets_what_changes_a_build(release, work_dir):
+    # Each of these changed the rebuild, and failed the honest release.
+    os.makedirs(os.path.join(work_dir, "tmp"), exist_ok=True)
+    env = dict(release.env, CC="clang", CXX="clang++", CFLAGS="-g", CXXFLAGS="-g",
+               CPPFLAGS="-DNDEBUG=0", LDFLAGS="-Wl,--build-id=sha1 -Wl,-z,relro",
+               CMAKE_TOOLCHAIN_FILE="/nonexistent/toolchain.cmake", CMAKE_GENERATOR="Unix Makefiles",
+               CMAKE_BUILD_TYPE="Debug", CMAKE_INSTALL_MODE="SYMLINK", MAKEFLAGS="-k",
+               TMPDIR="tmp")
+    result = release.verify(release.folder, cwd=work_dir, env=env)
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+@pytest.mark.parametrize("checkout, said", [
+    ("the tag on another commit", "FAIL {buildinfo}: records commit {commit}, but the tag v{version} "
+                                  "names "),
+    ("no tag", "FAIL {source}: no tag v{version} in the checkout"),
+    ("GIT_DIR elsewhere", "ok   {source}: the source archive of commit {commit}, which the tag"),
+    ("another user's", "ok   {source}: the source archive of commit {commit}, which the tag"),
+])
+def test_verify_release_compares_the_source_with_the_tagged_commit(release, run, work_dir,
+                                                                   checkout, said):
+    git = ["git", "-C", release.tree]
+    commit_id = run(git + ["rev-parse", "HEAD"]).stdout.strip()
+    tag = f"v{release.version}"
+    env = release.env
+    if checkout == "the tag on another commit":
+        run(git + ["-c", "user.name=t", "-c", "user.email=t@example.org", "commit", "-q",
+                   "--allow-empty", "-m", "another"])
+        run(git + ["tag", "-f", tag])
+    elif checkout == "no tag":
+        run(git + ["tag", "-d", tag])
+    elif checkout == "GIT_DIR elsewhere":
+        other = os.path.join(work_dir, "other.git")
+        run(["git", "init", "-q", "--bare", other])
+        env = dict(release.env, GIT_DIR=other, GIT_WORK_TREE=work_dir)
+    elif os.geteuid() == 0:
+        os.chown(release.tree, 65534, 65534)
+    else:
+        pytest.skip("left out: only root can give the checkout to another user")
+    try:
+        result = release.verify(release.folder, env=env)
+    finally:
+        os.chown(release.tree, os.geteuid(), os.getegid())
+        run(git + ["tag", "-f", tag, commit_id])
+        run(git + ["reset", "-q", "--hard", commit_id])
+    expected = said.format(buildinfo=release.buildinfo, source=release.source, commit=commit_id,
+                           version=release.version)
+    assert expected in result.stdout + result.stderr, result.stdout + result.stderr
+    assert (result.returncode == 0) == expected.startswith("ok"), result.stdout + result.stderr
+
+
 def test_verify_release_from_the_source_archive_rebuilds_the_release(release, run, work_dir):
     # Unpacked where no git history is its own: the rebuild takes the
     # release's time from the archive alone, and no checkout remakes it.
@@ -338,7 +391,7 @@ def test_verify_release_from_the_source_archive_rebuilds_the_release(release, ru
     assert checked(result) == {
         "SHA256SUMS.asc", "SHA256SUMS", release.source + ".asc", release.buildinfo,
         release.archive, "point.exe.sig", os.path.basename(release.zip)}
-    assert "is no checkout that holds commit" in result.stdout
+    assert "is no checkout, so" in result.stdout
     assert not os.path.exists(os.path.join(tree, "build")), "built in the verifier's own tree"
 
 
@@ -670,6 +723,34 @@ def test_verify_release_builds_in_no_folder_of_the_callers(release, work_dir):
     assert result.returncode != 0, result.stdout
     assert "FAIL PLANE_RELEASE_WORK:" in result.stderr, result.stderr
     assert os.listdir(folder) == ["source"] and os.listdir(os.path.join(folder, "source")) == ["kept"]
+
+
+@pytest.mark.parametrize("made, said", [
+    ("0777", "may be written by other users (mode 777)"),
+    ("0777 above", "may be written by other users (mode 777)"),
+    ("another user's", "belongs to another user (uid 65534)"),
+])
+def test_verify_release_builds_in_no_folder_another_user_can_write(release, work_dir, made, said):
+    # Another user's folder made to look like the release tools' own, where
+    # they could swap what is built while it is checked.
+    above = tempfile.mkdtemp(dir=work_dir)
+    folder = os.path.join(above, "plane-work")
+    os.makedirs(os.path.join(folder, "build"))
+    for path in (folder, os.path.join(folder, "build")):
+        with open(os.path.join(path, ".plane-release-work"), "w", encoding="utf-8"):
+            pass
+    if made == "0777":
+        os.chmod(folder, 0o777)
+    elif made == "0777 above":
+        os.chmod(above, 0o777)
+    elif os.geteuid() == 0:
+        os.chown(folder, 65534, 65534)
+    else:
+        pytest.skip("left out: only root can give a folder to another user")
+    result = release.verify(release.folder, env=dict(release.env, PLANE_RELEASE_WORK=folder))
+    assert result.returncode != 0, result.stdout
+    assert f"FAIL PLANE_RELEASE_WORK: {os.path.realpath(above if made == '0777 above' else folder)} {said}" \
+        in result.stderr, result.stderr
 
 
 def test_verify_release_says_why_a_signature_does_not_attach(release, run, work_dir):

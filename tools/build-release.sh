@@ -19,11 +19,22 @@ work=$1 tree=${2:-$here}
 . "$here/tools/lib/work-folder.sh"
 claim_work_folder "$work"
 
+# The build sees nothing of the caller's shell that would change what it
+# makes (CC, CXX, CXXFLAGS, LDFLAGS, CMAKE_*, MAKEFLAGS, a relative
+# TMPDIR, ...), so that a release builds alike from any shell: only PATH,
+# HOME, an absolute TMPDIR and the signing settings that package/sign.cmake
+# reads.
+build_env=(env -i "PATH=$PATH" "HOME=${HOME:-/}")
+[[ ${TMPDIR:-} == /* ]] && build_env+=("TMPDIR=$TMPDIR")
+for name in PLANE_SIGN_CERT PLANE_SIGN_KEY PLANE_SIGN_PASS_FILE PLANE_SIGN_TIMESTAMP_URL \
+            PLANE_ATTACH_SIGNATURE PLANE_ATTACH_CAFILE; do
+  [[ -n ${!name:-} ]] && build_env+=("$name=${!name}")
+done
 rm -rf "$work/packages"
 for preset in program program-win32; do
-  cmake -S "$tree" --preset "$preset" -B "$work/$preset" >/dev/null
-  cmake --build "$work/$preset" >/dev/null
-  cpack --config "$work/$preset/CPackConfig.cmake" -B "$work/packages" >/dev/null
+  "${build_env[@]}" cmake -S "$tree" --preset "$preset" -B "$work/$preset" >/dev/null
+  "${build_env[@]}" cmake --build "$work/$preset" >/dev/null
+  "${build_env[@]}" cpack --config "$work/$preset/CPackConfig.cmake" -B "$work/packages" >/dev/null
 done
 # The packages by their kind, as the release's one list of names tells it.
 shopt -s nullglob

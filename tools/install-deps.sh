@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program=(cmake ninja-build g++)
-release=(python3 python3-pefile osslsigncode gpg gpgv unzip git)
+release=(python3 python3-pefile osslsigncode gpg gpg-agent gpgv unzip git)
 tests=(python3-pytest diffoscope-minimal shellcheck python3-pyflakes clang clang-tools libclang-rt-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
        googletest libbenchmark-dev python3 python3-pyte python3-pefile mandoc pkgconf dpkg-dev
        build-essential debhelper devscripts lintian disorderfs

@@ -8,9 +8,11 @@
 # one release and nothing else, each matching; plane-VERSION.tar.gz.asc
 # must be such a signature of the source archive; the build record,
 # plane-VERSION.buildinfo, must be as tools/buildinfo.py writes one, with
-# the files' checksums. Run from a checkout that holds the recorded commit,
-# the source archive must be that commit's, byte for byte; elsewhere it
-# says that it could not compare them. Then it names each package whose
+# the files' checksums. Run from a checkout, the source archive must then
+# be, byte for byte, the archive of the commit that the tag vVERSION names,
+# and the record must name that commit, before anything of the release
+# runs or any root is made; run from a tree that is no checkout, it says
+# that it could not compare them. Then it names each package whose
 # version here is not the one recorded, unpacks the source archive (plain
 # files and folders only, within a size bound) and rebuilds the release
 # from it with this tree's own tools/build-release.sh: the Linux archive
@@ -46,6 +48,7 @@ dir=$1 keyring=$2 cafile=$3 given_work=${PLANE_RELEASE_WORK:-}
 [[ $keyring == /* ]] || keyring=$PWD/$keyring
 [[ $cafile == /* ]] || cafile=$PWD/$cafile
 [[ -z $given_work || $given_work == /* ]] || given_work=$PWD/$given_work
+[[ -z ${TMPDIR:-} || $TMPDIR == /* ]] || export TMPDIR=$PWD/$TMPDIR
 cd "$(dirname "$0")/.."
 fail() { echo "FAIL $1: $2" >&2; exit 1; }
 ok() { echo "ok   $1: $2"; }
@@ -162,6 +165,36 @@ commit=$(record Git-Commit)
 debian=$(record Build-Release)
 ok "$buildinfo" "the build record of commit $commit on Debian $debian, the files as released"
 
+# The source archive compared with the checkout this tool runs from, first,
+# before anything of the release runs: it must be the archive of the
+# commit that the tag vVERSION names, and the record must name that commit.
+# git reads only this checkout, whatever GIT_* the caller's shell sets, and
+# reads it whoever owns it (safe.directory), as the caller asked by running
+# its tools; a checkout git still cannot read fails the run.
+for variable in $(compgen -e GIT_ || true); do
+  unset "$variable"
+done
+if [[ -n ${PLANE_VERIFY_IN_ROOT:-} ]]; then
+  echo "note: $source was compared before the root was made"
+elif [[ -e .git ]]; then
+  export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0=$PWD
+  top=$(git rev-parse --show-toplevel 2>"$work/git.log") ||
+    fail "$source" "git cannot read the checkout $PWD, so $source cannot be compared with it: $(head -n 1 "$work/git.log")"
+  [[ $top == "$PWD" ]] || fail "$source" "git reads $top, not the checkout $PWD"
+  tagged=$(git rev-parse --verify --quiet "refs/tags/v$version^{commit}") ||
+    fail "$source" "no tag v$version in the checkout $PWD names a commit, so $source cannot be compared with the release's: fetch the release's tags"
+  [[ $tagged == "$commit" ]] ||
+    fail "$buildinfo" "records commit $commit, but the tag v$version names $tagged"
+  remade=$(tools/source-archive.sh "$work/archived" "$commit") ||
+    fail "$source" "the checkout could not make the source archive of $commit again"
+  cmp -s "$remade" "$release/$source" ||
+    fail "$source" "not the source archive of commit $commit, which the tag v$version names"
+  ok "$source" "the source archive of commit $commit, which the tag v$version names, as this checkout makes it"
+  unset GIT_CONFIG_COUNT GIT_CONFIG_KEY_0 GIT_CONFIG_VALUE_0
+else
+  echo "note: $(pwd) is no checkout, so $source is not compared with a commit: the rebuild builds what the archive holds, which its signature vouches for"
+fi
+
 if $fresh_root; then
   [[ $(id -u) -eq 0 ]] || fail "$dir" "--fresh-root makes a root and mounts file systems into it, which takes root: run $0 as root"
   command -v debootstrap >/dev/null || fail "$dir" "--fresh-root needs debootstrap (tools/install-deps.sh installs it)"
@@ -185,18 +218,6 @@ if $fresh_root; then
     PLANE_VERIFY_IN_ROOT=1 tools/verify-release.sh /root/release /root/keyring /root/ca.pem' bash "$buildinfo" ||
     fail "$dir" "the checks failed in the fresh $debian root"
   exit 0
-fi
-
-# A checkout that holds the commit makes its source archive again.
-if [[ $(git rev-parse --show-toplevel 2>/dev/null || true) == "$(pwd)" ]] &&
-   git cat-file -e "$commit^{commit}" 2>/dev/null; then
-  remade=$(tools/source-archive.sh "$work/archived" "$commit") ||
-    fail "$source" "the checkout could not make the source archive of $commit again"
-  cmp -s "$remade" "$release/$source" ||
-    fail "$source" "not the source archive of commit $commit as this checkout makes it"
-  ok "$source" "the source archive of commit $commit, as this checkout makes it"
-else
-  echo "note: $(pwd) is no checkout that holds commit $commit, so $source is not compared with it: the rebuild builds what the archive holds, which its signature vouches for"
 fi
 
 # The packages that made the release and are another version here: the

@@ -3,6 +3,29 @@
 # empty one, or one not there yet. Sourced.
 # shellcheck shell=bash
 
+# Fails, saying why, unless the folder $1 and every folder above it are the
+# caller's or root's and no one else may write in them (but a sticky folder
+# of root's, as /tmp is, where no one may move another's files), so that no
+# other user can put or swap anything in what is built there.
+private_path() {
+  local path me owner mode
+  me=$(id -u)
+  path=$(cd -- "$1" && pwd -P) || return 1
+  while :; do
+    read -r owner mode <<<"$(stat -c '%u %a' -- "$path")"
+    if [[ $owner != "$me" && $owner != 0 ]]; then
+      echo "$path belongs to another user (uid $owner): not building under it" >&2
+      return 1
+    fi
+    if (((8#$mode & 8#022) != 0 && !(owner == 0 && (8#$mode & 8#1000) != 0))); then
+      echo "$path may be written by other users (mode $mode): not building under it" >&2
+      return 1
+    fi
+    [[ $path == / ]] && return 0
+    path=$(dirname -- "$path")
+  done
+}
+
 # Makes the folder $1 the release tools' own, or says why it is not and
 # returns non-zero.
 claim_work_folder() {
@@ -17,5 +40,5 @@ claim_work_folder() {
       "(name an empty folder, or one that is not there yet)" >&2
     return 1
   fi
-  mkdir -p -- "$folder" && : >"$folder/.plane-release-work"
+  mkdir -p -- "$folder" && private_path "$folder" && : >"$folder/.plane-release-work"
 }
