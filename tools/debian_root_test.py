@@ -36,8 +36,8 @@ eval "$4"
 # and again from inside its clean-up, by the first umount it runs.
 SIGNALLED = """(
   remove_root_on_exit
-  umount() { kill -INT "$BASHPID"; command umount "$@"; }
-  kill -INT "$BASHPID"
+  umount() { kill -SECOND "$BASHPID"; command umount "$@"; }
+  kill -FIRST "$BASHPID"
   sleep 30
 ) || true
 """
@@ -74,6 +74,10 @@ def test_remove_root_unmounts_and_deletes(source_dir, work_dir, folder, through_
     assert result.returncode == 0, result.stdout + result.stderr
 
 
-def test_a_second_signal_does_not_cut_the_clean_up_short(source_dir, work_dir):
-    result = run_script(source_dir, work_dir, "signalled", True, 'root=$reached\n' + SIGNALLED)
+@pytest.mark.parametrize("first, second", [("INT", "INT"), ("INT", "HUP"), ("TERM", "QUIT"),
+                                           ("HUP", "PIPE")])
+def test_a_second_signal_does_not_cut_the_clean_up_short(source_dir, work_dir, first, second):
+    script = SIGNALLED.replace("FIRST", first).replace("SECOND", second)
+    result = run_script(source_dir, work_dir, f"signalled {first} {second}", True,
+                        'root=$reached\n' + script)
     assert result.returncode == 0, result.stdout + result.stderr

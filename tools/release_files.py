@@ -10,6 +10,7 @@ Usage:
   release_files.py take DIR DEST
   release_files.py unpack ARCHIVE NAME DEST TOP
   release_files.py member ARCHIVE NAME SUFFIX OUTPUT
+  release_files.py zip-member ZIP NAME SUFFIX OUTPUT
 
 `name` prints the name of the release file of KIND, as
 package/release-files.txt gives it; `kind` prints the kind of the file
@@ -22,24 +23,30 @@ signature, buildinfo. `unpack` unpacks the gzip'd tar ARCHIVE, named NAME
 in messages, into the new folder DEST: every member under TOP/, a folder
 or a plain file, each file 0644 or 0755 and the verifier's own. `member`
 writes the one plain file of ARCHIVE whose name ends in /SUFFIX to
-OUTPUT.
+OUTPUT; `zip-member` the same of a ZIP, once its directory is checked.
 
 Only plain files are taken, never a link, and none larger than
-FILE_LIMIT; an archive unpacks to at most UNPACKED_LIMIT bytes in at most
-MEMBER_LIMIT members. On a refusal each prints `FAIL NAME: why` and exits
+FILE_LIMIT; an archive unpacks to at most UNPACKED_LIMIT bytes, its
+headers counted, in at most MEMBER_LIMIT members, none of its headers
+larger than HEADER_LIMIT, and that is checked before tarfile reads it. On a refusal each prints `FAIL NAME: why` and exits
 1.
 """
 
+import gzip
 import hashlib
 import os
 import re
 import stat
 import sys
 import tarfile
+import zipfile
+import zlib
 
 FILE_LIMIT = 64 << 20
 UNPACKED_LIMIT = 256 << 20
 MEMBER_LIMIT = 20000
+# A pax header or a GNU long name holds a path and a few fields: never more.
+HEADER_LIMIT = 64 << 10
 
 VERSION = r"[0-9]+(?:\.[0-9]+){0,3}"
 ARCH = r"[a-z][a-z0-9]*"
@@ -173,7 +180,53 @@ def kind_of_member(member):
     return "neither a file nor a folder"
 
 
+def tar_size(header):
+    """The size field of a tar header: octal, or base-256 where its first
+    byte has the high bit set."""
+    field = header[124:136]
+    if field[0] & 0x80:
+        return int.from_bytes(field[1:], "big") if field[0] == 0x80 else -1
+    digits = field.split(b"\0", 1)[0].strip(b" ")
+    return int(digits, 8) if digits else 0
+
+
+def bounded(archive, name):
+    """Reads the gzip'd tar ARCHIVE's headers before tarfile does, which
+    would hold a pax header or a GNU long name whole in memory: each such
+    header at most HEADER_LIMIT bytes, and what the headers hold and the
+    files at most UNPACKED_LIMIT bytes in all, in at most MEMBER_LIMIT
+    members."""
+    total = headers = 0
+    try:
+        with gzip.open(archive, "rb") as stream:
+            while True:
+                header = stream.read(512)
+                if len(header) < 512 or header == bytes(512):
+                    return
+                headers += 1
+                size = tar_size(header)
+                if size < 0:
+                    raise Refused(name, "holds a header whose size cannot be read")
+                if header[156:157] in (b"x", b"g", b"L", b"K") and size > HEADER_LIMIT:
+                    raise Refused(name, f"holds a header of {size} bytes, more than "
+                                        f"{HEADER_LIMIT} that a name and its fields take")
+                total += size
+                if total > UNPACKED_LIMIT:
+                    raise Refused(name, f"unpacks to more than {UNPACKED_LIMIT} bytes")
+                if headers > 2 * MEMBER_LIMIT:
+                    raise Refused(name, f"holds more than {MEMBER_LIMIT} members")
+                left = (size + 511) // 512 * 512
+                while left:
+                    chunk = stream.read(min(left, 1 << 20))
+                    if not chunk:
+                        return
+                    left -= len(chunk)
+    except (OSError, EOFError, ValueError, zlib.error) as error:
+        raise Refused(name, f"not an archive that unpacks: {error}") from None
+
+
 def unpack(archive, name, dest, top):
+    bounded(archive, name)
     os.mkdir(dest, 0o755)
     total, seen, times = 0, set(), []
     try:
@@ -213,6 +266,7 @@ def unpack(archive, name, dest, top):
 
 
 def member(archive, name, suffix, output):
+    bounded(archive, name)
     try:
         with tarfile.open(archive, mode="r|gz") as tar:
             for entry in tar:
@@ -225,6 +279,34 @@ def member(archive, name, suffix, output):
     except (tarfile.TarError, EOFError, OSError) as error:
         raise Refused(name, f"not an archive that unpacks: {error}") from None
     raise Refused(name, f"holds no {suffix}")
+
+
+def zip_member(archive, name, suffix, output):
+    """Writes the one plain file of the ZIP ARCHIVE whose name ends in
+    /SUFFIX to OUTPUT, once the ZIP's central directory is checked: at most
+    MEMBER_LIMIT entries, none larger than FILE_LIMIT, at most
+    UNPACKED_LIMIT bytes in all; the member is read no further than its
+    bound, and its CRC checked."""
+    try:
+        with zipfile.ZipFile(archive) as z:
+            entries = z.infolist()
+            if len(entries) > MEMBER_LIMIT:
+                raise Refused(name, f"holds more than {MEMBER_LIMIT} members")
+            if any(e.file_size > FILE_LIMIT for e in entries):
+                raise Refused(name, f"holds a member larger than {FILE_LIMIT} bytes")
+            if sum(e.file_size for e in entries) > UNPACKED_LIMIT:
+                raise Refused(name, f"unpacks to more than {UNPACKED_LIMIT} bytes")
+            found = [e for e in entries if e.filename.endswith("/" + suffix) and not e.is_dir()]
+            if len(found) != 1:
+                raise Refused(name, f"holds {len(found)} {suffix}, where a release has one")
+            with z.open(found[0]) as f:
+                data = f.read(found[0].file_size + 1)
+            if len(data) != found[0].file_size:
+                raise Refused(name, f"its {suffix} is not the size its directory gives")
+    except (zipfile.BadZipFile, zlib.error, OSError, EOFError, ValueError) as error:
+        raise Refused(name, f"not a ZIP that unpacks: {error}") from None
+    with open(output, "xb") as f:
+        f.write(data)
 
 
 def name_of(kind, version="VERSION", arch="ARCH"):
@@ -249,6 +331,8 @@ def main(arguments):
         unpack(*rest)
     elif command == "member" and len(rest) == 4:
         member(*rest)
+    elif command == "zip-member" and len(rest) == 4:
+        zip_member(*rest)
     else:
         sys.exit(__doc__.split("\n\n")[1])
 

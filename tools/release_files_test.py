@@ -13,6 +13,7 @@ import stat
 import subprocess
 import sys
 import tarfile
+import zipfile
 
 import pytest
 
@@ -34,8 +35,8 @@ def member(name, kind=tarfile.REGTYPE, content=b"", mode=0o644, **fields):
     return info, content
 
 
-def archive(path, members):
-    with tarfile.open(path, "w:gz") as tar:
+def archive(path, members, form=tarfile.PAX_FORMAT):
+    with tarfile.open(path, "w:gz", format=form) as tar:
         for info, content in members:
             tar.addfile(info, io.BytesIO(content) if info.isfile() else None)
 
@@ -74,16 +75,66 @@ def test_unpacking_makes_plain_files_of_the_verifiers_own(release_files, work_di
                  id="a member twice"),
     pytest.param([member("top/big", content=b"x" * 2000)], "more than 1000 bytes",
                  id="more than the bound"),
+    pytest.param([member("top/a", content=b"a", pax_headers={"comment": "x" * 1000})],
+                 "more than 1000 bytes", id="a header counted toward the bound"),
+    pytest.param([member("top/a", content=b"a", pax_headers={"comment": "x" * (70 << 10)})],
+                 "holds a header of", id="a pax header larger than a name takes"),
+    pytest.param([member("top/" + "n" * (70 << 10), content=b"a")], "holds a header of",
+                 id="a GNU long name larger than a name takes"),
 ])
 def test_unpacking_refuses_what_no_source_archive_holds(release_files, work_dir, monkeypatch,
                                                         members, said, request):
     monkeypatch.setattr(release_files, "UNPACKED_LIMIT", 1000)
     name = request.node.callspec.id
     path = os.path.join(work_dir, name + ".tar.gz")
-    archive(path, members)
+    form = tarfile.GNU_FORMAT if "GNU" in name else tarfile.PAX_FORMAT
+    archive(path, members, form)
     with pytest.raises(release_files.Refused) as refused:
         release_files.unpack(path, "the archive", os.path.join(work_dir, name), "top")
     assert refused.value.name == "the archive" and said in refused.value.why
+
+
+def test_an_archive_bomb_is_refused_before_it_is_read(release_files, work_dir):
+    # A 2 MiB pax header, which tarfile would hold whole, in an archive of
+    # a few KiB: refused from its size field, before any of it is read.
+    path = os.path.join(work_dir, "bomb.tar.gz")
+    archive(path, [member("top/a", content=b"a", pax_headers={"comment": "x" * (2 << 20)})])
+    assert os.path.getsize(path) < 64 << 10
+    for read in (lambda: release_files.unpack(path, "bomb", os.path.join(work_dir, "bomb"), "top"),
+                 lambda: release_files.member(path, "bomb", "a", os.path.join(work_dir, "a"))):
+        with pytest.raises(release_files.Refused) as refused:
+            read()
+        assert "holds a header of" in refused.value.why, refused.value.why
+
+
+@pytest.mark.parametrize("entries, said", [
+    pytest.param({"plane/bin/point.exe": b"MZ" + bytes(80 << 20)}, "larger than",
+                 id="a member that inflates past the bound"),
+    pytest.param({"plane/bin/point.exe": b"MZ", "plane/x/bin/point.exe": b"MZ"}, "holds 2",
+                 id="two programs"),
+    pytest.param({"plane/README.txt": b"text"}, "holds 0", id="no program"),
+])
+def test_a_zip_is_checked_before_it_is_inflated(release_files, work_dir, entries, said, request):
+    path = os.path.join(work_dir, request.node.callspec.id + ".zip")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in entries.items():
+            z.writestr(name, data)
+    output = os.path.join(work_dir, request.node.callspec.id + ".exe")
+    with pytest.raises(release_files.Refused) as refused:
+        release_files.zip_member(path, "the ZIP", "bin/point.exe", output)
+    assert said in refused.value.why
+    assert not os.path.exists(output)
+
+
+def test_a_zip_gives_its_program(release_files, work_dir):
+    path = os.path.join(work_dir, "honest.zip")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("plane-1.0.0-win32/bin/point.exe", b"MZ program")
+        z.writestr("plane-1.0.0-win32/README.md", b"text")
+    output = os.path.join(work_dir, "honest.exe")
+    release_files.zip_member(path, "honest.zip", "bin/point.exe", output)
+    with open(output, "rb") as f:
+        assert f.read() == b"MZ program"
 
 
 # SHA256SUMS as it may and may not be: its text, and what the refusal

@@ -66,7 +66,7 @@ same_compilers() {
     fail "$1" "made by another compiler than this machine's, so no rebuild here can match it: released ${released:-unknown}, here ${rebuilt:-unknown}; --fresh-root rebuilds with the recorded Debian release's packages"
 }
 
-for tool in gpg gpgv osslsigncode sha256sum unzip python3 cmake; do
+for tool in gpg gpgv osslsigncode sha256sum python3 cmake; do
   command -v "$tool" >/dev/null || fail "$tool" "not installed (tools/install-deps.sh release installs it)"
 done
 [[ -f $keyring && -r $keyring ]] || fail "$keyring" "no such keyring"
@@ -260,8 +260,8 @@ if ! cmp -s "$rebuilt_archive" "$release/$archive"; then
 fi
 ok "$archive" "$source rebuilds it byte for byte"
 
-unzip -p "$release/$zip" '*/bin/point.exe' >"$work/released.exe" 2>/dev/null ||
-  fail "$zip" "holds no bin/point.exe"
+python3 tools/release_files.py zip-member "$release/$zip" "$zip" bin/point.exe "$work/released.exe" ||
+  exit 1
 
 # osslsigncode writes its output even when attaching fails.
 if ! osslsigncode attach-signature -sigin "$release/$sig" -CAfile "$work/ca.pem" \
