@@ -199,7 +199,10 @@ if $fresh_root; then
   [[ $(id -u) -eq 0 ]] || fail "$dir" "--fresh-root makes a root and mounts file systems into it, which takes root: run $0 as root"
   command -v debootstrap >/dev/null || fail "$dir" "--fresh-root needs debootstrap (tools/install-deps.sh installs it)"
   # The record gives the release's name as a word of small letters alone.
-  root=$PWD/build/verify-$debian/root
+  # The root is the run's own, in its private work folder: two runs at
+  # once each have one, nothing in the path can lead elsewhere, and
+  # nothing of root's is left in the caller's tree.
+  root=$work/root
   echo "making a fresh $debian root in $root ..."
   make_root "$debian" "$root" "$work/debootstrap.log" || fail "$dir" "no $debian root"
   copy_tree "$root/root/plane"
