@@ -20,7 +20,7 @@ fi
 text=$(mandoc -T ascii "$page" | col -bx | sed 's/^ *//')
 expected=(
   "NAME" "point - ask for a point in the Cartesian plane"
-  "SYNOPSIS" "DESCRIPTION" "EXIT STATUS" "EXAMPLES"
+  "SYNOPSIS" "DESCRIPTION" "EXIT STATUS" "EXAMPLES" "SEE ALSO"
   "X: Y:"
 )
 for line in "${expected[@]}"; do

@@ -4,6 +4,10 @@
 #ifndef PLANE_GEOMETRY_POINT_HPP_
 #define PLANE_GEOMETRY_POINT_HPP_
 
+// The version of plane this header is, as a number a consumer can test:
+// 10000 * major + 100 * minor + patch (1.0.0 is 10000).
+#define PLANE_VERSION 10000  // NOLINT(cppcoreguidelines-macro-usage)
+
 #if defined(_MSVC_LANG)
 #define PLANE_CPLUSPLUS _MSVC_LANG
 #else

@@ -18,6 +18,9 @@
 namespace plane {
 namespace {
 
+// The version a consumer tests is the project's.
+static_assert(PLANE_VERSION == PLANE_PROJECT_VERSION);
+
 // The layout that the coordinates keep: two IEEE floats, x first.
 static_assert(std::numeric_limits<float>::is_iec559);
 static_assert(sizeof(float) == 4);
