@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Usage: install-deps.sh [program|release|debian|all|cross ARCH]
+# Usage: install-deps.sh [program|windows|release|debian|all|cross ARCH]
 # Installs the Debian packages that plane needs, and only those that are
 # missing: with `program`, what building and running the native program
-# takes; with `release`, what building the release files and checking a
+# takes; with `windows`, what building the Windows program and running it
+# and its tests under wine take (mingw-w64, wine); with `release`, what building the release files and checking a
 # release takes (tools/verify-release.sh); with `debian`, what
 # debian/control asks for to build the Debian packages (as `apt-get
 # build-dep ./` does); with `all` (the default), everything the whole test
@@ -20,7 +21,7 @@ tests=(python3-pytest diffoscope-minimal shellcheck python3-pyflakes clang clang
        build-essential debhelper devscripts lintian disorderfs
        libwww-perl openssl debootstrap emscripten llvm-19 "${release[@]}")
 mingw=(g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix)
-win32=("${mingw[@]}" wine wine32:i386)
+wine=(wine wine32:i386)
 cross_tests=(googletest python3 python3-pytest python3-pyte disorderfs)
 # The cross compilers of the architectures every test run builds or checks
 # the codes for, less the machine's own.
@@ -33,21 +34,22 @@ for arch in $(arches every-run codes); do
 done
 cross+=(qemu-user)
 # wine runs 32-bit Windows programs on x86 alone.
-[[ $host_arch == amd64 || $host_arch == i386 ]] || win32=()
+[[ $host_arch == amd64 || $host_arch == i386 ]] || wine=()
 
 mode=${1:-all}
 case "$mode" in
   program) wanted=("${program[@]}") ;;
+  windows) wanted=("${program[@]}" "${mingw[@]}" "${wine[@]}" "${cross_tests[@]}" "${release[@]}") ;;
   release) wanted=("${program[@]}" "${mingw[@]}" "${release[@]}") ;;
   debian) wanted=() ;;
-  all) wanted=("${program[@]}" "${tests[@]}" "${win32[@]}" "${cross[@]}") ;;
+  all) wanted=("${program[@]}" "${tests[@]}" "${mingw[@]}" "${wine[@]}" "${cross[@]}") ;;
   cross)
     triplet=$(triplet_of "${2:-}")
     [[ -n $triplet ]] || { echo "usage: $0 cross ARCH, as $arches_file names it" >&2; exit 2; }
     wanted=(cmake ninja-build "g++-$triplet" qemu-user "${cross_tests[@]}")
     ;;
   *)
-    echo "usage: $0 [program|release|debian|all|cross ARCH]" >&2
+    echo "usage: $0 [program|windows|release|debian|all|cross ARCH]" >&2
     exit 2
     ;;
 esac
