@@ -43,10 +43,16 @@ COPIED_FIELDS = ["Package", "Section", "Priority", "Multi-Arch", "Description"]
 FILES = {
     "plane": [
         "./usr/bin/point",
-        "./usr/share/doc/plane/README.md.gz",
+        "./usr/share/doc/plane/README.md",
         "./usr/share/doc/plane/changelog.Debian.gz",
         "./usr/share/doc/plane/changelog.gz",
         "./usr/share/doc/plane/copyright",
+        "./usr/share/doc/plane/docs/debian.md",
+        "./usr/share/doc/plane/docs/library.md",
+        "./usr/share/doc/plane/docs/performance.md",
+        "./usr/share/doc/plane/docs/program.md",
+        "./usr/share/doc/plane/docs/releases.md",
+        "./usr/share/doc/plane/docs/windows.md",
         "./usr/share/man/man1/point.1.gz",
     ],
     "libplane-dev": [
@@ -463,6 +469,13 @@ def test_file_list(packages, package):
     assert listing.returncode == 0, listing.stderr
     files = [line.split()[5] for line in listing.stdout.splitlines() if not line.startswith("d")]
     assert sorted(files) == sorted(FILES[package])
+
+
+def test_the_documents_links_lead_to_them(packages, source_dir):
+    # Left uncompressed, README's links reach the documents beside it.
+    result = try_run("cmake", f"-DFOLDER={os.path.join(packages.root, 'usr/share/doc/plane')}",
+                     "-P", os.path.join(source_dir, "package", "documents_test.cmake"), text=True)
+    assert result.returncode == 0, result.stdout + result.stderr
 
 
 def test_pkg_config_names_the_system_prefix(packages):
