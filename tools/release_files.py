@@ -98,9 +98,10 @@ def read_plain(folder, name, limit=FILE_LIMIT):
         raise Refused(name, f"missing from {folder}") from None
     except OSError as error:
         raise Refused(name, f"cannot be opened in {folder}, or is a link: {error.strerror}") from None
+    if not stat.S_ISREG(os.fstat(fd).st_mode):
+        os.close(fd)
+        raise Refused(name, "not a plain file")
     with os.fdopen(fd, "rb") as f:
-        if not stat.S_ISREG(os.fstat(f.fileno()).st_mode):
-            raise Refused(name, "not a plain file")
         data = f.read(limit + 1)
     if len(data) > limit:
         raise Refused(name, f"larger than {limit} bytes, more than a release file holds")

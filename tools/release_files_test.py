@@ -94,6 +94,30 @@ def test_unpacking_refuses_what_no_source_archive_holds(release_files, work_dir,
     assert refused.value.name == "the archive" and said in refused.value.why
 
 
+def test_a_folder_where_a_file_is_named_is_refused(release_files, work_dir):
+    source = os.path.join(work_dir, "a folder named as a file")
+    os.makedirs(os.path.join(source, "SHA256SUMS.asc"))
+    dest = os.path.join(work_dir, "taken")
+    os.makedirs(dest)
+    with pytest.raises(release_files.Refused) as refused:
+        release_files.copy(source, dest, ["SHA256SUMS.asc"])
+    assert (refused.value.name, refused.value.why) == ("SHA256SUMS.asc", "not a plain file")
+
+
+def test_verify_release_names_a_temporary_folder_it_cannot_use(source_dir, work_dir):
+    keyring, cafile = (os.path.join(work_dir, name) for name in ("keyring", "ca.pem"))
+    for path in (keyring, cafile):
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("x\n")
+    result = subprocess.run([os.path.join(source_dir, "tools", "verify-release.sh"), work_dir,
+                             keyring, cafile], capture_output=True, text=True, check=False,
+                            cwd=work_dir, env=dict(os.environ, TMPDIR="no such folder"))
+    assert result.returncode != 0
+    assert result.stderr.splitlines()[-1] == (
+        f"FAIL TMPDIR: {os.path.realpath(work_dir)}/no such folder is no folder this run can "
+        "make a folder of its own in"), result.stderr
+
+
 def test_an_archive_bomb_is_refused_before_it_is_read(release_files, work_dir):
     # A 2 MiB pax header, which tarfile would hold whole, in an archive of
     # a few KiB: refused from its size field, before any of it is read.

@@ -72,7 +72,8 @@ done
 [[ -f $keyring && -r $keyring ]] || fail "$keyring" "no such keyring"
 [[ -f $cafile && -r $cafile ]] || fail "$cafile" "no such CA certificate file"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/plane-verify.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/plane-verify.XXXXXX" 2>/dev/null) ||
+  fail "TMPDIR" "${TMPDIR:-/tmp} is no folder this run can make a folder of its own in"
 [[ $work == /* ]] || work=$PWD/$work
 # A fresh root, once made, is removed with the work folder, whatever ends
 # the run.
