@@ -11,6 +11,7 @@ same commit; and what the Windows program's test compares a program with
 (name, description, manifest).
 """
 
+import fcntl
 import hashlib
 import io
 import os
@@ -155,16 +156,16 @@ class Release:
         for file in os.listdir(self.folder):
             shutil.copy(os.path.join(self.folder, file), folder)
 
-    def verify(self, folder, keyring=None, tree=None, cwd=None, env=None):
+    def verify(self, folder, keyring=None, tree=None, cwd=None, env=None, options=()):
         """verify-release.sh of the tree (the checkout by default) run on
-        a release folder; from the folder `cwd`, when given, with every
-        path relative to it."""
+        a release folder, with `options` first; from the folder `cwd`,
+        when given, with every path relative to it."""
         paths = [os.path.join(tree or self.tree, "tools", "verify-release.sh"), folder,
                  keyring or self.keys["armored"], self.keys["ca"]]
         if cwd:
             paths = [os.path.relpath(path, cwd) for path in paths]
-        return subprocess.run(paths, capture_output=True, text=True, check=False,
-                              env=env or self.env, cwd=cwd)
+        return subprocess.run([paths[0], *options, *paths[1:]], capture_output=True, text=True,
+                              check=False, env=env or self.env, cwd=cwd)
 
     def rewrite(self, run, copy, name, change):
         """Changes the file `name` of a copy of the release by `change` (of
@@ -326,6 +327,26 @@ def test_verify_release_passes_on_the_honest_release(release, keyring):
     assert checked(release.verify(release.folder, release.keys[keyring])) == {
         "SHA256SUMS.asc", "SHA256SUMS", release.source + ".asc", release.buildinfo,
         release.source, release.archive, "point.exe.sig", os.path.basename(release.zip)}
+
+
+def test_verify_release_rebuilds_in_a_sandboxed_fresh_root(release):
+    # mmdebstrap and bubblewrap make and enter namespaces of their own,
+    # which a chroot (the other Debian release's run) does not allow.
+    if subprocess.run(["unshare", "--user", "--map-root-user", "true"], check=False,
+                      capture_output=True).returncode != 0:
+        pytest.skip("left out: this machine gives no user namespace (a chroot), where the "
+                    "fresh root is made and entered")
+    result = release.verify(release.folder, options=["--fresh-root"])
+    assert result.returncode == 0, result.stdout + result.stderr
+    said = result.stdout.splitlines()
+    inside = next(i for i, line in enumerate(said) if line.startswith("checking again in the "))
+    assert "as an unprivileged user in namespaces of its own" in said[inside], result.stdout
+    # The rebuild is made inside alone, and passes each file there.
+    assert [line.split(":")[0] for line in said if line.startswith(f"ok   {release.archive}:")] \
+        == [f"ok   {release.archive}"], result.stdout
+    assert f"ok   {release.archive}: plane-{release.version}.tar.gz rebuilds it byte for byte" in \
+        said[inside:], result.stdout
+    assert any(line.startswith(f"ok   {os.path.basename(release.zip)}:") for line in said[inside:])
 
 
 def test_verify_release_passes_from_a_shell_that_sets_what_changes_a_build(release, work_dir):
@@ -751,6 +772,17 @@ def test_verify_release_builds_in_no_folder_another_user_can_write(release, work
     assert result.returncode != 0, result.stdout
     assert f"FAIL PLANE_RELEASE_WORK: {os.path.realpath(above if made == '0777 above' else folder)} {said}" \
         in result.stderr, result.stderr
+
+
+def test_verify_release_builds_in_no_folder_another_run_builds_in(release):
+    # Another run holds the work folder: this one says so and leaves it.
+    folder = release.env["PLANE_RELEASE_WORK"]
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, ".plane-release-work"), "a", encoding="utf-8") as mark:
+        fcntl.flock(mark, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        result = release.verify(release.folder)
+    assert result.returncode != 0, result.stdout
+    assert "is in use by another run of the release tools" in result.stderr, result.stderr
 
 
 def test_verify_release_says_why_a_signature_does_not_attach(release, run, work_dir):

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Usage: install-deps.sh [program|windows|release|debian|all|cross ARCH]
+# Usage: install-deps.sh [--list] [program|windows|rebuild|release|debian|all|cross ARCH]
 # Installs the Debian packages that plane needs, and only those that are
 # missing: with `program`, what building and running the native program
 # takes; with `windows`, what building the Windows program and running it
-# and its tests under wine take (mingw-w64, wine); with `release`, what building the release files and checking a
+# and its tests under wine take (mingw-w64, wine); with `rebuild`, what
+# rebuilding a release takes; with `release`, what building the release files and checking a
 # release takes (tools/verify-release.sh); with `debian`, what
 # debian/control asks for to build the Debian packages (as `apt-get
 # build-dep ./` does); with `all` (the default), everything the whole test
@@ -11,15 +12,18 @@
 # architecture ARCH (Debian's name) takes: its cross compiler and qemu-user.
 # Runs apt-get as root, through sudo otherwise (asking for a password only
 # at a terminal), and stops with the command to run when it can do neither.
+# With --list, prints the mode's packages, one a line, and installs nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program=(cmake ninja-build g++)
 release=(python3 python3-pefile osslsigncode gpg gpg-agent gpgv unzip git)
+# What verifying a release in a root of its Debian release takes besides.
+sandbox=(mmdebstrap bubblewrap)
 tests=(python3-pytest diffoscope-minimal shellcheck python3-pyflakes clang clang-tools libclang-rt-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
        googletest libbenchmark-dev python3 python3-pyte python3-pefile mandoc pkgconf dpkg-dev
        build-essential debhelper devscripts lintian disorderfs
-       libwww-perl openssl debootstrap emscripten llvm-19 "${release[@]}")
+       libwww-perl openssl debootstrap emscripten llvm-19 "${release[@]}" "${sandbox[@]}")
 mingw=(g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix)
 wine=(wine wine32:i386)
 cross_tests=(googletest python3 python3-pytest python3-pyte disorderfs)
@@ -36,11 +40,17 @@ cross+=(qemu-user)
 # wine runs 32-bit Windows programs on x86 alone.
 [[ $host_arch == amd64 || $host_arch == i386 ]] || wine=()
 
+list=false
+if [[ ${1:-} == --list ]]; then
+  list=true
+  shift
+fi
 mode=${1:-all}
 case "$mode" in
   program) wanted=("${program[@]}") ;;
   windows) wanted=("${program[@]}" "${mingw[@]}" "${wine[@]}" "${cross_tests[@]}" "${release[@]}") ;;
-  release) wanted=("${program[@]}" "${mingw[@]}" "${release[@]}") ;;
+  rebuild) wanted=("${program[@]}" "${mingw[@]}" "${release[@]}") ;;
+  release) wanted=("${program[@]}" "${mingw[@]}" "${release[@]}" "${sandbox[@]}") ;;
   debian) wanted=() ;;
   all) wanted=("${program[@]}" "${tests[@]}" "${mingw[@]}" "${wine[@]}" "${cross[@]}") ;;
   cross)
@@ -49,10 +59,14 @@ case "$mode" in
     wanted=(cmake ninja-build "g++-$triplet" qemu-user "${cross_tests[@]}")
     ;;
   *)
-    echo "usage: $0 [program|windows|release|debian|all|cross ARCH]" >&2
+    echo "usage: $0 [--list] [program|windows|rebuild|release|debian|all|cross ARCH]" >&2
     exit 2
     ;;
 esac
+if $list; then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
 
 installed() {
   [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" == "install ok installed" ]]

@@ -23,12 +23,15 @@
 # archive's build files as whoever runs this: docs/releases.md says what
 # that trusts.
 #
-# With --fresh-root (as root, with debootstrap), the checks run again, from
-# the start, in a fresh root of the Debian release that the record names,
-# with its packages (tools/lib/debian-root.sh), once the signatures have
-# been checked here: a rebuild there gives the release's bytes where this
-# machine's packages would not. The root is no sandbox: it shares the
-# host's kernel, /proc and /dev.
+# With --fresh-root (mmdebstrap and bubblewrap, no root needed), once the
+# signatures and the source have been checked here, the checks run again,
+# from the start, in a fresh root of the Debian release that the record
+# names, with its packages at their recorded versions: a rebuild there gives
+# the release's bytes where this machine's packages would not. The root is
+# made by mmdebstrap in a user namespace, and the checks run in it under
+# bubblewrap as an unprivileged user, in namespaces of their own (a /proc
+# and /dev of their own, no network), seeing of this machine only this
+# tree, the release and the keys, read-only.
 #
 # Prints a line a file; ends non-zero, with a line `FAIL FILE: why`, at the
 # first that does not hold. Writes nothing into DIR, and nothing that
@@ -75,13 +78,26 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/plane-verify.XXXXXX" 2>/dev/null) ||
   fail "TMPDIR" "${TMPDIR:-/tmp} is no folder this run can make a folder of its own in"
 [[ $work == /* ]] || work=$PWD/$work
-# A fresh root, once made, is removed with the work folder, whatever ends
-# the run.
+# The work folder, a fresh root in it, is removed however the run ends; a
+# signal that comes while that runs is ignored. A root made in a user
+# namespace by another user than root holds files of that namespace's
+# users, removed in one like it.
 root=""
-cleanup() { rm -rf "$work"; }
-# shellcheck source=lib/debian-root.sh
-. tools/lib/debian-root.sh
-remove_root_on_exit
+cleanup() {
+  local status=$?
+  trap '' INT TERM HUP QUIT PIPE
+  trap - EXIT ERR
+  if [[ -n $root && -d $root && $(id -u) -ne 0 ]]; then
+    unshare --map-root-user --map-auto -- rm -rf -- "$root" 2>/dev/null || true
+  fi
+  rm -rf -- "$work" || status=1
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+trap 'exit 131' QUIT
 
 release=$work/release
 mkdir -m 700 "$release" "$work/gnupg"
@@ -197,29 +213,50 @@ else
 fi
 
 if $fresh_root; then
-  [[ $(id -u) -eq 0 ]] || fail "$dir" "--fresh-root makes a root and mounts file systems into it, which takes root: run $0 as root"
-  command -v debootstrap >/dev/null || fail "$dir" "--fresh-root needs debootstrap (tools/install-deps.sh installs it)"
+  for tool in mmdebstrap bwrap; do
+    command -v "$tool" >/dev/null ||
+      fail "$dir" "--fresh-root needs $tool (tools/install-deps.sh release installs it)"
+  done
   # The record gives the release's name as a word of small letters alone.
-  # The root is the run's own, in its private work folder: two runs at
-  # once each have one, nothing in the path can lead elsewhere, and
-  # nothing of root's is left in the caller's tree.
+  # The root is the run's own, in its private work folder, made by
+  # mmdebstrap in a user namespace (no bind mount, no root needed), with
+  # the release tools and each package at its recorded version where the
+  # archive still has it.
   root=$work/root
+  python3 tools/buildinfo.py pins "$release/$buildinfo" >"$work/pins"
+  mapfile -t tools < <(tools/install-deps.sh --list rebuild)
+  # A stable release as Debian gives it: with its updates, security
+  # updates and backports, where the recorded packages may come from.
+  main=${PLANE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+  sources=("deb $main $debian main")
+  [[ $debian == sid ]] || sources+=("deb $main $debian-updates main" "deb $main $debian-backports main"
+    "deb http://deb.debian.org/debian-security $debian-security main")
   echo "making a fresh $debian root in $root ..."
-  make_root "$debian" "$root" "$work/debootstrap.log" || fail "$dir" "no $debian root"
-  copy_tree "$root/root/plane"
-  cp -r "$release" "$root/root/release"
-  cp "$work/keyring.gpg" "$root/root/keyring"
-  cp "$work/ca.pem" "$root/root/ca.pem"
-  echo "checking again in the $debian root, with the recorded packages where the archive has them ..."
-  # The release tools, then each package at its recorded version where the
-  # archive still has it; the shell in the root expands what is quoted.
+  # The hook runs in mmdebstrap's namespace, with the root as $1.
   # shellcheck disable=SC2016
-  run_in_root "$root" /bin/bash -c 'cd /root/plane && tools/install-deps.sh release >/dev/null &&
-    pins=$(python3 tools/buildinfo.py pins "/root/release/$1") && mapfile -t pins <<<"$pins" &&
-    apt=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends --allow-downgrades) &&
-    { "${apt[@]}" "${pins[@]}" >/dev/null 2>&1 || for pin in "${pins[@]}"; do
-        "${apt[@]}" "$pin" >/dev/null 2>&1 || echo "note: the archive no longer has $pin"; done; } &&
-    PLANE_VERIFY_IN_ROOT=1 tools/verify-release.sh /root/release /root/keyring /root/ca.pem' bash "$buildinfo" ||
+  PLANE_PINS=$work/pins mmdebstrap --quiet --variant=apt --mode=unshare \
+    --include="$(IFS=,; echo "${tools[*]}")" \
+    --customize-hook='while read -r pin; do
+        chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+          --no-install-recommends --allow-downgrades "$pin" >/dev/null 2>&1 ||
+        echo "note: the archive no longer has $pin"; done <"$PLANE_PINS"' \
+    "$debian" "$root" "${sources[@]}" </dev/null >"$work/mmdebstrap.log" 2>&1 ||
+    fail "$dir" "mmdebstrap could not make a $debian root: $(tail -n 1 "$work/mmdebstrap.log")"
+  grep '^note: ' "$work/mmdebstrap.log" || true
+  mkdir -m 700 "$work/inner"
+  echo "checking again in the $debian root, as an unprivileged user in namespaces of its own ..."
+  # The checks run again in a sandbox: the root read-only, a /proc, /dev
+  # and /tmp of their own, no network, of this machine only a work folder
+  # and, read-only, this tree, the release and the keys (in /tmp, where
+  # their mount points can be made), and nothing of this environment.
+  bwrap --ro-bind "$root" / --proc /proc --dev /dev --tmpfs /tmp \
+    --bind "$work/inner" /tmp/work --ro-bind "$PWD" /tmp/plane --ro-bind "$release" /tmp/release \
+    --ro-bind "$work/keyring.gpg" /tmp/keyring --ro-bind "$work/ca.pem" /tmp/ca.pem \
+    --unshare-all --uid 1000 --gid 1000 --die-with-parent --new-session --clearenv \
+    --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin --setenv HOME /tmp/work --setenv TMPDIR /tmp/work \
+    --setenv LANG C.UTF-8 --setenv PYTHONDONTWRITEBYTECODE 1 --setenv PLANE_VERIFY_IN_ROOT 1 \
+    --chdir /tmp/plane /tmp/plane/tools/verify-release.sh /tmp/release /tmp/keyring /tmp/ca.pem \
+    </dev/null ||
     fail "$dir" "the checks failed in the fresh $debian root"
   exit 0
 fi

@@ -26,8 +26,9 @@ private_path() {
   done
 }
 
-# Makes the folder $1 the release tools' own, or says why it is not and
-# returns non-zero.
+# Makes the folder $1 the release tools' own for the length of this run,
+# or says why it is not and returns non-zero: a run that holds it already
+# keeps it (the lock is held on a descriptor open until the script ends).
 claim_work_folder() {
   local folder=$1
   if [[ -L $folder || (-e $folder && ! -d $folder) ]]; then
@@ -40,5 +41,11 @@ claim_work_folder() {
       "(name an empty folder, or one that is not there yet)" >&2
     return 1
   fi
-  mkdir -p -- "$folder" && private_path "$folder" && : >"$folder/.plane-release-work"
+  mkdir -p -- "$folder" && private_path "$folder" && : >"$folder/.plane-release-work" || return 1
+  local lock
+  exec {lock}>>"$folder/.plane-release-work"
+  if ! flock -n "$lock"; then
+    echo "$folder is in use by another run of the release tools: not building in it" >&2
+    return 1
+  fi
 }
