@@ -109,6 +109,14 @@ def make_keys(run, folder):
     }
 
 
+# Whether bubblewrap can make a sandbox here, which a chroot (the other
+# Debian release's run) does not allow: where it cannot, verify-release.sh
+# is told to rebuild outside one.
+SANDBOX = shutil.which("bwrap") is not None and subprocess.run(
+    ["bwrap", "--ro-bind", "/", "/", "--unshare-all", "true"], capture_output=True,
+    check=False).returncode == 0
+
+
 def without_keys():
     return {k: v for k, v in os.environ.items() if not k.startswith(("PLANE_SIGN", "PLANE_GPG"))}
 
@@ -164,6 +172,7 @@ class Release:
                  keyring or self.keys["armored"], self.keys["ca"]]
         if cwd:
             paths = [os.path.relpath(path, cwd) for path in paths]
+        options = list(options) or ([] if SANDBOX else ["--unsandboxed"])
         return subprocess.run([paths[0], *options, *paths[1:]], capture_output=True, text=True,
                               check=False, env=env or self.env, cwd=cwd)
 
@@ -332,8 +341,7 @@ def test_verify_release_passes_on_the_honest_release(release, keyring):
 def test_verify_release_rebuilds_in_a_sandboxed_fresh_root(release):
     # mmdebstrap and bubblewrap make and enter namespaces of their own,
     # which a chroot (the other Debian release's run) does not allow.
-    if subprocess.run(["unshare", "--user", "--map-root-user", "true"], check=False,
-                      capture_output=True).returncode != 0:
+    if not SANDBOX:
         pytest.skip("left out: this machine gives no user namespace (a chroot), where the "
                     "fresh root is made and entered")
     result = release.verify(release.folder, options=["--fresh-root"])
@@ -685,6 +693,32 @@ def test_verify_release_runs_no_build_script_of_the_release(release, run, work_d
     name = {"source": release.source, "archive": release.archive}[named]
     assert f"FAIL {name}: {said}" in result.stderr, result.stderr
     assert not os.path.exists(mark), "the release's own build script ran"
+
+
+@pytest.mark.skipif(not SANDBOX, reason="left out: this machine gives no user namespace (a "
+                    "chroot), where the rebuild's sandbox is made")
+def test_verify_release_rebuilds_in_a_sandbox_the_source_cannot_leave(release, run, work_dir):
+    # A source archive, signed anew, whose CMakeLists.txt writes beside the
+    # verifier's folder: checked from a tree that is no checkout, which
+    # cannot refuse it first, in a build folder of its own, so that CMake
+    # runs it; its build files run in the sandbox, which writes nothing of
+    # this machine's but the build folder (the write fails the build, or
+    # lands in the sandbox's own /tmp where the folder is under /tmp).
+    escaped = os.path.join(work_dir, "escaped")
+
+    def hostile(data):
+        line = f'file(WRITE "{escaped}" "out")\n'.encode()
+        return retar(data, lambda m, c: c + line if m.name == f"plane-{release.version}/CMakeLists.txt"
+                     else c)
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        release.rewrite(run, copy, release.source, hostile)
+        signed_anew(release, run, copy)
+        result = release.verify(copy, tree=release.unpacked(run, work_dir), env=dict(
+            release.env, PLANE_RELEASE_WORK=os.path.join(copy, "build")))
+    assert result.returncode == 0 or f"FAIL {release.source}: the release build failed" in \
+        result.stderr, result.stdout + result.stderr
+    assert not os.path.exists(escaped), "the source's build files wrote outside the build folder"
 
 
 def test_verify_release_uses_only_what_it_checked(release, run, work_dir):

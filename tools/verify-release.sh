@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: verify-release.sh [--fresh-root] DIR KEYRING CAFILE
+# Usage: verify-release.sh [--fresh-root | --unsandboxed] DIR KEYRING CAFILE
 # Checks a release folder DIR, as downloaded, and rebuilds it. Each file of
 # DIR is read once, into a folder of this run's own, and checked and used
 # only there (tools/release_files.py): SHA256SUMS.asc must be a good
@@ -33,18 +33,28 @@
 # and /dev of their own, no network), seeing of this machine only this
 # tree, the release and the keys, read-only.
 #
+# The rebuild runs the source archive's build files, always in a sandbox
+# (bubblewrap): an unprivileged user in namespaces of its own, with a /proc,
+# /dev and /tmp of its own, no network, this machine read-only but for the
+# build folder, and nothing of the caller's environment. Where the machine
+# gives no user namespace (a chroot) that fails the run, unless
+# --unsandboxed says to rebuild as the caller, outside one.
+#
 # Prints a line a file; ends non-zero, with a line `FAIL FILE: why`, at the
 # first that does not hold. Writes nothing into DIR, and nothing that
 # outlives the run but the build, in PLANE_RELEASE_WORK when it is set:
 # a folder that this tool made before, an empty one, or none yet.
 set -euo pipefail
 
-fresh_root=false
+fresh_root=false sandboxed=true
 if [[ ${1:-} == --fresh-root ]]; then
   fresh_root=true
   shift
+elif [[ ${1:-} == --unsandboxed ]]; then
+  sandboxed=false
+  shift
 fi
-[[ $# -eq 3 ]] || { echo "usage: $0 [--fresh-root] DIR KEYRING CAFILE" >&2; exit 2; }
+[[ $# -eq 3 ]] || { echo "usage: $0 [--fresh-root | --unsandboxed] DIR KEYRING CAFILE" >&2; exit 2; }
 # The paths exactly as the caller gave them, from the caller's folder.
 dir=$1 keyring=$2 cafile=$3 given_work=${PLANE_RELEASE_WORK:-}
 [[ $dir == /* ]] || dir=$PWD/$dir
@@ -273,7 +283,33 @@ if [[ -n $differing ]]; then
   echo "note: $(grep -c '' <<<"$differing") of the packages that made the release differ here, so the rebuild may not match$advice"
 fi
 
+# The release build of the unpacked source (tools/build-release.sh), which
+# runs its build files: in the fresh root's sandbox as it is; here in one
+# of its own, where it sees of this machine, read-only, everything but
+# /tmp, and of /tmp only this run's release copy and CA file; it writes
+# the build folder alone.
+rebuild() {
+  if [[ -n ${PLANE_VERIFY_IN_ROOT:-} ]] || ! $sandboxed; then
+    tools/build-release.sh "$build/build" "$tree"
+    return
+  fi
+  local settings=()
+  [[ -n ${PLANE_ATTACH_SIGNATURE:-} ]] &&
+    settings=(--setenv PLANE_ATTACH_SIGNATURE "$PLANE_ATTACH_SIGNATURE"
+              --setenv PLANE_ATTACH_CAFILE "$PLANE_ATTACH_CAFILE")
+  bwrap --ro-bind / / --proc /proc --dev /dev --tmpfs /tmp --ro-bind "$PWD" "$PWD" \
+    --bind "$build" "$build" --ro-bind "$release" "$release" --ro-bind "$work/ca.pem" "$work/ca.pem" \
+    --unshare-all --uid 1000 --gid 1000 --die-with-parent --new-session --clearenv \
+    --setenv PATH "$PATH" --setenv HOME "$build" --setenv TMPDIR "$build" "${settings[@]}" \
+    --chdir "$PWD" "$PWD/tools/build-release.sh" "$build/build" "$tree" </dev/null
+}
+
 echo "rebuilding from $source with $(pwd)/tools/build-release.sh ..."
+if $sandboxed && [[ -z ${PLANE_VERIFY_IN_ROOT:-} ]]; then
+  command -v bwrap >/dev/null || fail "$dir" "the rebuild runs in a sandbox of bubblewrap's, which is not installed (tools/install-deps.sh release installs it)"
+  bwrap --ro-bind / / --unshare-all --die-with-parent true 2>"$work/bwrap.log" ||
+    fail "$dir" "bubblewrap cannot make a sandbox here ($(head -n 1 "$work/bwrap.log")): --unsandboxed rebuilds as you, outside one"
+fi
 build=${given_work:-$work/build}
 # shellcheck source=lib/work-folder.sh
 . tools/lib/work-folder.sh
@@ -285,7 +321,7 @@ python3 tools/release_files.py unpack "$release/$source" "$source" "$build/sourc
   "${source%.tar.gz}" || exit 1
 tree=$build/source/${source%.tar.gz}
 unset SOURCE_DATE_EPOCH PLANE_SIGN_CERT PLANE_SIGN_KEY PLANE_ATTACH_SIGNATURE PLANE_ATTACH_CAFILE
-made=$(tools/build-release.sh "$build/build" "$tree") || fail "$source" "the release build failed"
+made=$(rebuild) || fail "$source" "the release build failed"
 mapfile -t built <<<"$made"
 [[ ${#built[@]} -eq 3 ]] || fail "$source" "the release build listed no three files"
 rebuilt_archive=${built[0]} unsigned=${built[2]}
@@ -324,8 +360,8 @@ ok "$sig" "attached to the rebuilt point.exe, its signature verifies against $ca
 cmp -s "$work/released.exe" "$work/point.exe" ||
   fail "$zip" "its point.exe is not the rebuilt one with $sig attached"
 # The ZIP made again, point.exe.sig attached to its point.exe as it is made.
-made=$(PLANE_ATTACH_SIGNATURE=$release/$sig PLANE_ATTACH_CAFILE=$work/ca.pem \
-  tools/build-release.sh "$build/build" "$tree") || fail "$sig" "the release build could not attach it"
+made=$(PLANE_ATTACH_SIGNATURE=$release/$sig PLANE_ATTACH_CAFILE=$work/ca.pem rebuild) ||
+  fail "$sig" "the release build could not attach it"
 mapfile -t built <<<"$made"
 cmp -s "${built[1]}" "$release/$zip" ||
   fail "$zip" "its point.exe is the signed rebuild, but the rest is not what $source builds"
