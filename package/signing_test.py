@@ -115,6 +115,7 @@ def make_keys(run, folder):
 SANDBOX = shutil.which("bwrap") is not None and subprocess.run(
     ["bwrap", "--ro-bind", "/", "/", "--unshare-all", "true"], capture_output=True,
     check=False).returncode == 0
+SANDBOX_OPTIONS = [] if SANDBOX else ["--unsandboxed"]
 
 
 def without_keys():
@@ -172,7 +173,7 @@ class Release:
                  keyring or self.keys["armored"], self.keys["ca"]]
         if cwd:
             paths = [os.path.relpath(path, cwd) for path in paths]
-        options = list(options) or ([] if SANDBOX else ["--unsandboxed"])
+        options = list(options) or SANDBOX_OPTIONS
         return subprocess.run([paths[0], *options, *paths[1:]], capture_output=True, text=True,
                               check=False, env=env or self.env, cwd=cwd)
 
@@ -731,8 +732,8 @@ def test_verify_release_uses_only_what_it_checked(release, run, work_dir):
         source, archive = (os.path.join(copy, n) for n in (release.source, release.archive))
         trojans = {source: trojan_source(release.version)(read(source)),
                    archive: trojan_program(read(archive))}
-        paths = [os.path.join(release.tree, "tools", "verify-release.sh"), copy,
-                 release.keys["armored"], release.keys["ca"]]
+        paths = [os.path.join(release.tree, "tools", "verify-release.sh"), *SANDBOX_OPTIONS,
+                 copy, release.keys["armored"], release.keys["ca"]]
         with subprocess.Popen(paths, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                               env=release.env) as verifying:
             lines = []
