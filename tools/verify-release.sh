@@ -20,7 +20,7 @@
 # rebuilt point.exe must give exactly the released ZIP's point.exe, with an
 # Authenticode signature that verifies against CAFILE, and the ZIP must be
 # the rebuilt one with that point.exe. The rebuild runs the source
-# archive's build files as whoever runs this: docs/releases.md says what
+# archive's build files, in a sandbox (below): docs/releases.md says what
 # that trusts.
 #
 # With --fresh-root (mmdebstrap and bubblewrap, no root needed), once the
@@ -88,26 +88,21 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/plane-verify.XXXXXX" 2>/dev/null) ||
   fail "TMPDIR" "${TMPDIR:-/tmp} is no folder this run can make a folder of its own in"
 [[ $work == /* ]] || work=$PWD/$work
-# The work folder, a fresh root in it, is removed however the run ends; a
-# signal that comes while that runs is ignored. A root made in a user
-# namespace by another user than root holds files of that namespace's
-# users, removed in one like it.
-root=""
+# The work folder, a fresh root in it, is removed however the run ends, by
+# the clean-up that tools/lib/debian-root.sh runs (which unmounts a root
+# named `root`; a fresh root here has no mounts, and is named `fresh`). A
+# root made in a user namespace by another user than root holds files of
+# that namespace's users, removed in one like it.
+fresh=""
 cleanup() {
-  local status=$?
-  trap '' INT TERM HUP QUIT PIPE
-  trap - EXIT ERR
-  if [[ -n $root && -d $root && $(id -u) -ne 0 ]]; then
-    unshare --map-root-user --map-auto -- rm -rf -- "$root" 2>/dev/null || true
+  if [[ -n $fresh && -d $fresh && $(id -u) -ne 0 ]]; then
+    unshare --map-root-user --map-auto -- rm -rf -- "$fresh" 2>/dev/null || true
   fi
-  rm -rf -- "$work" || status=1
-  exit "$status"
+  rm -rf -- "$work"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-trap 'exit 131' QUIT
+# shellcheck source=lib/debian-root.sh
+. tools/lib/debian-root.sh
+remove_root_on_exit
 
 release=$work/release
 mkdir -m 700 "$release" "$work/gnupg"
@@ -156,6 +151,17 @@ signed() {
     fail "$name" "$sig is not a good signature of it by a key in $keyring: $why$(
       line=$(grep -m1 -E 'gpgv: (key|BAD|Can.t|WARNING|Note)' "$work/gpgv.log" || true)
       [[ -z $line ]] || echo " ($line)")"
+}
+
+# Runs what follows ROOT (more mounts, settings, the command) in a sandbox
+# of bubblewrap's: an unprivileged user (uid 1000) in namespaces of its own,
+# no network, nothing of this environment, ROOT read-only as its /, and a
+# /proc, /dev and /tmp of its own.
+sandbox() {
+  local root=$1
+  shift
+  bwrap --unshare-all --uid 1000 --gid 1000 --die-with-parent --new-session --clearenv \
+    --ro-bind "$root" / --proc /proc --dev /dev --tmpfs /tmp "$@" </dev/null
 }
 
 # The release's file names, from its one list of them.
@@ -232,7 +238,7 @@ if $fresh_root; then
   # mmdebstrap in a user namespace (no bind mount, no root needed), with
   # the release tools and each package at its recorded version where the
   # archive still has it.
-  root=$work/root
+  fresh=$work/root
   python3 tools/buildinfo.py pins "$release/$buildinfo" >"$work/pins"
   mapfile -t tools < <(tools/install-deps.sh --list rebuild)
   # A stable release as Debian gives it: with its updates, security
@@ -241,7 +247,7 @@ if $fresh_root; then
   sources=("deb $main $debian main")
   [[ $debian == sid ]] || sources+=("deb $main $debian-updates main" "deb $main $debian-backports main"
     "deb http://deb.debian.org/debian-security $debian-security main")
-  echo "making a fresh $debian root in $root ..."
+  echo "making a fresh $debian root in $fresh ..."
   # The hook runs in mmdebstrap's namespace, with the root as $1.
   # shellcheck disable=SC2016
   PLANE_PINS=$work/pins mmdebstrap --quiet --variant=apt --mode=unshare \
@@ -250,7 +256,7 @@ if $fresh_root; then
         chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
           --no-install-recommends --allow-downgrades "$pin" >/dev/null 2>&1 ||
         echo "note: the archive no longer has $pin"; done <"$PLANE_PINS"' \
-    "$debian" "$root" "${sources[@]}" </dev/null >"$work/mmdebstrap.log" 2>&1 ||
+    "$debian" "$fresh" "${sources[@]}" </dev/null >"$work/mmdebstrap.log" 2>&1 ||
     fail "$dir" "mmdebstrap could not make a $debian root: $(tail -n 1 "$work/mmdebstrap.log")"
   grep '^note: ' "$work/mmdebstrap.log" || true
   mkdir -m 700 "$work/inner"
@@ -259,14 +265,12 @@ if $fresh_root; then
   # and /tmp of their own, no network, of this machine only a work folder
   # and, read-only, this tree, the release and the keys (in /tmp, where
   # their mount points can be made), and nothing of this environment.
-  bwrap --ro-bind "$root" / --proc /proc --dev /dev --tmpfs /tmp \
+  sandbox "$fresh" \
     --bind "$work/inner" /tmp/work --ro-bind "$PWD" /tmp/plane --ro-bind "$release" /tmp/release \
     --ro-bind "$work/keyring.gpg" /tmp/keyring --ro-bind "$work/ca.pem" /tmp/ca.pem \
-    --unshare-all --uid 1000 --gid 1000 --die-with-parent --new-session --clearenv \
     --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin --setenv HOME /tmp/work --setenv TMPDIR /tmp/work \
     --setenv LANG C.UTF-8 --setenv PYTHONDONTWRITEBYTECODE 1 --setenv PLANE_VERIFY_IN_ROOT 1 \
-    --chdir /tmp/plane /tmp/plane/tools/verify-release.sh /tmp/release /tmp/keyring /tmp/ca.pem \
-    </dev/null ||
+    --chdir /tmp/plane /tmp/plane/tools/verify-release.sh /tmp/release /tmp/keyring /tmp/ca.pem ||
     fail "$dir" "the checks failed in the fresh $debian root"
   exit 0
 fi
@@ -297,17 +301,16 @@ rebuild() {
   [[ -n ${PLANE_ATTACH_SIGNATURE:-} ]] &&
     settings=(--setenv PLANE_ATTACH_SIGNATURE "$PLANE_ATTACH_SIGNATURE"
               --setenv PLANE_ATTACH_CAFILE "$PLANE_ATTACH_CAFILE")
-  bwrap --ro-bind / / --proc /proc --dev /dev --tmpfs /tmp --ro-bind "$PWD" "$PWD" \
+  sandbox / --ro-bind "$PWD" "$PWD" \
     --bind "$build" "$build" --ro-bind "$release" "$release" --ro-bind "$work/ca.pem" "$work/ca.pem" \
-    --unshare-all --uid 1000 --gid 1000 --die-with-parent --new-session --clearenv \
     --setenv PATH "$PATH" --setenv HOME "$build" --setenv TMPDIR "$build" "${settings[@]}" \
-    --chdir "$PWD" "$PWD/tools/build-release.sh" "$build/build" "$tree" </dev/null
+    --chdir "$PWD" "$PWD/tools/build-release.sh" "$build/build" "$tree"
 }
 
 echo "rebuilding from $source with $(pwd)/tools/build-release.sh ..."
 if $sandboxed && [[ -z ${PLANE_VERIFY_IN_ROOT:-} ]]; then
   command -v bwrap >/dev/null || fail "$dir" "the rebuild runs in a sandbox of bubblewrap's, which is not installed (tools/install-deps.sh release installs it)"
-  bwrap --ro-bind / / --unshare-all --die-with-parent true 2>"$work/bwrap.log" ||
+  sandbox / true 2>"$work/bwrap.log" ||
     fail "$dir" "bubblewrap cannot make a sandbox here ($(head -n 1 "$work/bwrap.log")): --unsandboxed rebuilds as you, outside one"
 fi
 build=${given_work:-$work/build}
