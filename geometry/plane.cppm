@@ -11,4 +11,6 @@ export module plane;
 export namespace plane {
 using plane::Point;
 using plane::quadrants;
+using plane::quadrants_path;
+using plane::cap_quadrants;
 }  // namespace plane

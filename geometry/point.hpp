@@ -103,6 +103,32 @@ struct Point {
 namespace detail {
 // A count of points, as the difference of two pointers to them is.
 using Offset = decltype(static_cast<const Point*>(nullptr) - static_cast<const Point*>(nullptr));
+
+// What the run-time choice of a batch's path keeps: the widest path of this
+// processor (0 until asked) and the cap that cap_quadrants set (0 for
+// none). Data alone, with no code, so that units built for different
+// instruction sets share it without sharing any of each other's code; a
+// class template's members, so that C++14 has one of each in the program.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+template <typename Unused = void>
+struct Choice {
+  static int known;
+  static int cap;
+};
+template <typename Unused>
+int Choice<Unused>::known = 0;
+template <typename Unused>
+int Choice<Unused>::cap = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+// Whether the strings a and b are the same.
+constexpr bool same_name(const char* a, const char* b) noexcept {
+  // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+  for (; *a != '\0' && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+  // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+}
 }  // namespace detail
 
 }  // namespace plane
@@ -120,28 +146,28 @@ using Offset = decltype(static_cast<const Point*>(nullptr) - static_cast<const P
 #endif
 #endif
 #if defined(PLANE_HAS_VECTORS) && (defined(__x86_64__) || defined(__i386__))
-#include "geometry/arch/x86.hpp"
+#include "arch/x86.hpp"
 #define PLANE_BATCH x86  // NOLINT(cppcoreguidelines-macro-usage)
 #elif defined(PLANE_HAS_VECTORS) && defined(__aarch64__) && defined(__ARM_NEON) && \
     !defined(__AARCH64EB__)
-#include "geometry/arch/neon.hpp"
+#include "arch/neon.hpp"
 #define PLANE_BATCH neon  // NOLINT(cppcoreguidelines-macro-usage)
 #elif defined(PLANE_HAS_VECTORS) && defined(__VSX__) && defined(_ARCH_PWR8) && \
     defined(__LITTLE_ENDIAN__)
-#include "geometry/arch/vsx.hpp"
+#include "arch/vsx.hpp"
 #define PLANE_BATCH vsx  // NOLINT(cppcoreguidelines-macro-usage)
 #elif defined(PLANE_HAS_VECTORS) && defined(__s390x__) && defined(__VX__)
-#include "geometry/arch/zvector.hpp"
+#include "arch/zvector.hpp"
 #define PLANE_BATCH zvector  // NOLINT(cppcoreguidelines-macro-usage)
 #elif defined(PLANE_HAS_VECTORS) && defined(__wasm_simd128__)
-#include "geometry/arch/simd128.hpp"
+#include "arch/simd128.hpp"
 #define PLANE_BATCH simd128  // NOLINT(cppcoreguidelines-macro-usage)
 #elif defined(__riscv_v_intrinsic) && defined(__riscv_v_elen) && defined(__riscv_vector) && \
     __riscv_v_intrinsic >= 12000 && __riscv_v_elen >= 64
-#include "geometry/arch/rvv.hpp"
+#include "arch/rvv.hpp"
 #define PLANE_BATCH rvv  // NOLINT(cppcoreguidelines-macro-usage)
 #else
-#include "geometry/arch/scalar.hpp"
+#include "arch/scalar.hpp"
 #define PLANE_BATCH scalar  // NOLINT(cppcoreguidelines-macro-usage)
 #endif
 
@@ -159,6 +185,22 @@ inline namespace PLANE_BATCH_LEVEL {
 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
   return batch::PLANE_BATCH::quadrants(first, last, out);
 }
+
+// The name of the path that quadrants runs for a batch long enough to be
+// worth the run-time choice, in this unit: on x86 "avx512", "avx2", "sse2"
+// or "scalar"; "power9" or "power8"; "neon", "zvector", "rvv", "simd128";
+// "scalar" for the loop over quadrant. Asks the processor, where the choice
+// does, as the first such batch would.
+PLANE_NODISCARD inline const char* quadrants_path() noexcept { return batch::PLANE_BATCH::path(); }
+
+// Caps the run-time choice of every unit of the program: from then on,
+// quadrants runs no path wider than the one named widest (a name that
+// quadrants_path gives on this architecture), though never one narrower
+// than the unit's flags promise, whose code is compiled in. A null widest
+// lifts the cap. Returns false, and changes nothing, where widest names no
+// path of this architecture. Safe to call from any thread; a batch running
+// at the time takes the old cap or the new.
+inline bool cap_quadrants(const char* widest) noexcept { return batch::PLANE_BATCH::cap(widest); }
 
 }  // namespace PLANE_BATCH_LEVEL
 }  // namespace plane

@@ -44,8 +44,10 @@ import subprocess
 
 import pytest
 
-WARNINGS = ["-Wall", "-Wextra", "-Wpedantic", "-Wconversion", "-Wsign-conversion",
-            "-Wshadow", "-Wold-style-cast", "-Wfloat-equal", "-Werror"]
+from markdown_code import header_warnings
+
+# The warnings that docs/library.md promises the header builds clean under.
+WARNINGS = header_warnings(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # (name, command, the newest standard it knows, whether it builds for here)
 COMPILERS = [

@@ -1,9 +1,10 @@
 # Builds and runs the project CONSUMER_SOURCE against the package installed
-# in PREFIX with the compiler and pkg-config alone at C++23 and, with MESON
+# in PREFIX with the compiler and pkg-config alone at C++23, with the
+# compiler and the prefix's include folder alone and, with MESON
 # set, with Meson at C++17, in folders under WORK_DIR. Each must stay at
 # the standard it asked for.
 set(prefix ${PREFIX})
-file(REMOVE_RECURSE ${WORK_DIR}/meson ${WORK_DIR}/consumer_pkg_config)
+file(REMOVE_RECURSE ${WORK_DIR}/meson ${WORK_DIR}/consumer_pkg_config ${WORK_DIR}/consumer_prefixed)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
@@ -50,6 +51,10 @@ endif()
 run(${CXX} -std=c++23 ${cflags} -DEXPECTED_CPLUSPLUS=${CMAKE_MATCH_1}
   ${CONSUMER_SOURCE}/main.cpp -o ${WORK_DIR}/consumer_pkg_config)
 run(${WORK_DIR}/consumer_pkg_config)
+# #include <plane/geometry/point.hpp>, with the prefix's include folder alone.
+run(${CXX} -std=c++23 -I${prefix}/include -DPLANE_INCLUDE_PREFIXED
+  -DEXPECTED_CPLUSPLUS=${CMAKE_MATCH_1} ${CONSUMER_SOURCE}/main.cpp -o ${WORK_DIR}/consumer_prefixed)
+run(${WORK_DIR}/consumer_prefixed)
 
 if(MESON)
   # Meson puts a dependency's flags after its own cpp_std; pkg-config is

@@ -17,6 +17,7 @@ import concurrent.futures
 import hashlib
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -31,7 +32,8 @@ from source_tree import commit, export, tree_files
 ARCH = subprocess.run(
     ["dpkg", "--print-architecture"], check=True, capture_output=True, text=True
 ).stdout.strip()
-TOOLS = ["dpkg-buildpackage", "dh", "lintian", "hardening-check", "readelf", "uscan", "dch", "gpg"]
+TOOLS = ["dpkg-buildpackage", "dh", "lintian", "hardening-check", "readelf", "uscan", "dch", "gpg",
+         "mmdebstrap"]
 # Where debian/watch looks for releases: the project's placeholder address.
 RELEASES = "https://example.org/plane/releases/"
 PACKAGER = {"DEBFULLNAME": "plane test", "DEBEMAIL": "test@example.org"}
@@ -71,9 +73,16 @@ FILES = {
         "./usr/share/cmake/plane/planeConfig.cmake",
         "./usr/share/cmake/plane/planeConfigVersion.cmake",
         "./usr/share/cmake/plane/planeTargets.cmake",
+        "./usr/share/doc/libplane-dev/README.md",
         "./usr/share/doc/libplane-dev/changelog.Debian.gz",
         "./usr/share/doc/libplane-dev/changelog.gz",
         "./usr/share/doc/libplane-dev/copyright",
+        "./usr/share/doc/libplane-dev/docs/debian.md",
+        "./usr/share/doc/libplane-dev/docs/library.md",
+        "./usr/share/doc/libplane-dev/docs/performance.md",
+        "./usr/share/doc/libplane-dev/docs/program.md",
+        "./usr/share/doc/libplane-dev/docs/releases.md",
+        "./usr/share/doc/libplane-dev/docs/windows.md",
         "./usr/share/pkgconfig/plane.pc",
     ],
 }
@@ -419,6 +428,45 @@ def test_the_build_runs_the_tests(packages, build):
     assert re.search(r"\n100% tests passed, 0 tests failed out of [1-9]", packages.outputs[build])
 
 
+def codename():
+    return subprocess.run(["sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME"],
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+def test_the_source_package_builds_in_a_root_of_its_build_depends(packages):
+    # As Debian's build daemons build it: the source package unpacked in a
+    # fresh root of this release that holds build-essential and the
+    # Build-Depends alone (mmdebstrap's buildd variant, then apt-get
+    # build-dep), built with its tests by a user who is not root.
+    if os.geteuid() != 0:
+        pytest.skip("making a root with mmdebstrap takes root here (its unshare mode needs "
+                    "this user's subordinate ids set up)")
+    folder = os.path.join(packages.work_dir, "buildd")
+    os.makedirs(folder)
+    dsc = packages.source[0]
+    hooks = [
+        'mkdir -p "$1/build"',
+        # uscan's orig archive is a link to the release's.
+        *(f'cp -L {shlex.quote(packages.path(name))} "$1/build"'
+          for name in [dsc, packages.source[1], packages.orig, packages.orig + ".asc"]),
+        'chroot "$1" sh -c "cd /build && dpkg-source -x ' + dsc + ' plane"',
+        'chroot "$1" apt-get -y --no-install-recommends build-dep /build/plane',
+        'chroot "$1" useradd --create-home builder',
+        'chroot "$1" chown -R builder /build',
+        'chroot "$1" runuser -u builder -- sh -c "cd /build/plane && dpkg-buildpackage -us -uc -b"'
+        ' >"$1/build/log" 2>&1 || echo "dpkg-buildpackage failed" >>"$1/build/log"',
+        f"copy-out /build/log {folder}",
+        *(f"copy-out /build/{deb} {folder}" for deb in packages.debs.values()),
+    ]
+    made = try_run("mmdebstrap", "--variant=buildd", "--include=ca-certificates",
+                   *(f"--customize-hook={hook}" for hook in hooks), codename(), "/dev/null",
+                   text=True, timeout=900, env=clean_environment())
+    assert made.returncode == 0, made.stdout + made.stderr
+    log = read(os.path.join(folder, "log")).decode()
+    assert re.search(r"\n100% tests passed, 0 tests failed out of [1-9]", log), log[-4000:]
+    print(log[log.index("100% tests passed"):].splitlines()[0])
+
+
 # The Debian version a build of another Debian revision gives its program,
 # {} being the packaging's.
 @pytest.mark.parametrize("build, version", [
@@ -471,9 +519,10 @@ def test_file_list(packages, package):
     assert sorted(files) == sorted(FILES[package])
 
 
-def test_the_documents_links_lead_to_them(packages, source_dir):
+@pytest.mark.parametrize("package", ["plane", "libplane-dev"])
+def test_the_documents_links_lead_to_them(packages, source_dir, package):
     # Left uncompressed, README's links reach the documents beside it.
-    result = try_run("cmake", f"-DFOLDER={os.path.join(packages.root, 'usr/share/doc/plane')}",
+    result = try_run("cmake", f"-DFOLDER={os.path.join(packages.root, 'usr/share/doc', package)}",
                      "-P", os.path.join(source_dir, "package", "documents_test.cmake"), text=True)
     assert result.returncode == 0, result.stdout + result.stderr
 
@@ -529,7 +578,7 @@ def test_the_autopkgtests_are_the_program_and_the_consumer(packages):
 def test_the_autopkgtest_passes_on_the_packages(packages, name):
     # The installed packages stand in the unpacked tree: the program on
     # PATH, CMake's packages under its prefix, pkg-config's files under its
-    # sysroot.
+    # sysroot, its include folder where the compiler's own would be.
     restrictions = dict(autopkgtests(os.path.join(packages.tree, "debian/tests/control")))[name]
     usr = os.path.join(packages.root, "usr")
     scratch = os.path.join(packages.work_dir, "autopkgtest", name)
@@ -540,6 +589,7 @@ def test_the_autopkgtest_passes_on_the_packages(packages, name):
         CMAKE_PREFIX_PATH=usr,
         PKG_CONFIG_LIBDIR=os.path.join(usr, "share/pkgconfig"),
         PKG_CONFIG_SYSROOT_DIR=packages.root,
+        CPLUS_INCLUDE_PATH=os.path.join(usr, "include"),
         AUTOPKGTEST_TMP=scratch,
     )
     result = try_run(os.path.join(packages.tree, "debian/tests", name), cwd=packages.tree,

@@ -8,6 +8,8 @@
 
 #define PLANE_BATCH_LEVEL rvv  // NOLINT(cppcoreguidelines-macro-usage)
 
+#include "scalar.hpp"
+
 // C++14 has no nested namespace definitions.
 namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
 inline namespace PLANE_BATCH_LEVEL {
@@ -56,6 +58,10 @@ inline int* quadrants(const Point* first, const Point* last, int* out) noexcept 
   return out + count;
   // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
 }
+
+// The name of the path, as quadrants_path gives it; the cap it takes.
+inline const char* path() noexcept { return "rvv"; }
+inline bool cap(const char* widest) noexcept { return takes_cap(widest, path()); }
 
 }  // namespace rvv
 }  // namespace batch

@@ -39,6 +39,18 @@ inline int* quadrants(const Point* first, const Point* last, int* out) noexcept 
 
 }  // namespace scalar
 
+// For a path that no run-time choice replaces: whether widest names it (or
+// is null), which leaves nothing to cap.
+inline bool takes_cap(const char* widest, const char* name) noexcept {
+  return widest == nullptr || detail::same_name(widest, name);
+}
+
+namespace scalar {
+// The name of the path, as quadrants_path gives it; the cap it takes.
+inline const char* path() noexcept { return "scalar"; }
+inline bool cap(const char* widest) noexcept { return takes_cap(widest, path()); }
+}  // namespace scalar
+
 // Writes the codes of [first, last) from out on, kPoints at a time by
 // kVectors, two vectors a pass, which keeps the instructions of one busy
 // while the next one's are waited for, and the rest by the loop over
@@ -50,6 +62,14 @@ __attribute__((always_inline)) inline int* by_vectors(const Point* first, const 
   // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
   const detail::Offset count = last - first;
   detail::Offset done = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+  // GCC may see the size of the caller's arrays (a vector's allocation, say)
+  // but not the count, and would warn (-Warray-bounds, -Wstringop-overflow)
+  // of a whole vector's load or store on a path that only a longer batch
+  // takes. The loops below never pass last; an empty asm hides where the
+  // pointers come from, and costs no instruction.
+  __asm__("" : "+r"(first), "+r"(out));
+#endif
   for (; count - done >= 2 * kPoints; done += 2 * kPoints) {
     kVectors(first + done, out + done);
     kVectors(first + done + kPoints, out + done + kPoints);

@@ -5,7 +5,7 @@
 
 #define PLANE_BATCH_LEVEL simd128  // NOLINT(cppcoreguidelines-macro-usage)
 
-#include "geometry/arch/scalar.hpp"
+#include "scalar.hpp"
 
 // C++14 has no nested namespace definitions.
 namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
@@ -51,6 +51,10 @@ inline int* quadrants(const Point* first, const Point* last, int* out) noexcept 
   return by_vectors<kPoints, quadrants_of_vectors>(first, last, out);
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+
+// The name of the path, as quadrants_path gives it; the cap it takes.
+inline const char* path() noexcept { return "simd128"; }
+inline bool cap(const char* widest) noexcept { return takes_cap(widest, path()); }
 
 }  // namespace simd128
 }  // namespace batch

@@ -24,7 +24,7 @@
 #endif
 // NOLINTEND(cppcoreguidelines-macro-usage)
 
-#include "geometry/arch/scalar.hpp"
+#include "scalar.hpp"
 
 #if defined(PLANE_VSX_CHOOSES)
 #include <sys/auxv.h>
@@ -48,7 +48,7 @@ constexpr detail::Offset kPoints = 4;
 #define PLANE_VSX_PATH power8
 #define PLANE_VSX_POWER9 0
 #define PLANE_VSX_TARGET
-#include "geometry/arch/vsx_path.hpp"
+#include "vsx_path.hpp"
 #undef PLANE_VSX_PATH
 #undef PLANE_VSX_POWER9
 #undef PLANE_VSX_TARGET
@@ -63,7 +63,7 @@ constexpr detail::Offset kPoints = 4;
 #else
 #define PLANE_VSX_TARGET __attribute__((target("cpu=power9")))
 #endif
-#include "geometry/arch/vsx_path.hpp"
+#include "vsx_path.hpp"
 #undef PLANE_VSX_PATH
 #undef PLANE_VSX_POWER9
 #undef PLANE_VSX_TARGET
@@ -77,21 +77,50 @@ namespace vsx {
 
 #if defined(PLANE_VSX_CHOOSES)
 // Whether the processor has POWER9's instructions (ISA 3.0: AT_HWCAP2's
-// PPC_FEATURE2_ARCH_3_00), asked once; calls at once may each ask, and store
-// the same. Out of line, so that what the calls inline is the read alone.
-__attribute__((noinline, cold)) inline int ask_the_processor(int& known) noexcept {
+// PPC_FEATURE2_ARCH_3_00), asked once into the state that every unit
+// shares; calls at once may each ask, and store the same. Out of line, so
+// that what the calls inline is the read alone.
+__attribute__((noinline, cold)) inline int ask_the_processor() noexcept {
   constexpr unsigned long kArch300 = 0x00800000UL;
   const int found = (getauxval(AT_HWCAP2) & kArch300) != 0U ? 2 : 1;
-  __atomic_store_n(&known, found, __ATOMIC_RELAXED);
+  __atomic_store_n(&detail::Choice<>::known, found, __ATOMIC_RELAXED);
   return found;
 }
 
+// Whether the run-time choice may take POWER9's path: the processor has it
+// and no cap keeps to POWER8's.
 inline bool has_power9() noexcept {
-  static int known = 0;
-  const int found = __atomic_load_n(&known, __ATOMIC_RELAXED);
-  return (found != 0 ? found : ask_the_processor(known)) == 2;
+  const int known = __atomic_load_n(&detail::Choice<>::known, __ATOMIC_RELAXED);
+  const int cap = __atomic_load_n(&detail::Choice<>::cap, __ATOMIC_RELAXED);
+  return (known != 0 ? known : ask_the_processor()) == 2 && cap != 1;
 }
 #endif
+
+// The name of the path that a batch of four vectors or more runs.
+inline const char* path() noexcept {
+#if defined(_ARCH_PWR9)
+  return "power9";
+#elif defined(PLANE_VSX_CHOOSES)
+  return has_power9() ? "power9" : "power8";
+#else
+  return "power8";
+#endif
+}
+
+// Caps the run-time choice at the path named widest ("power8" keeps to
+// POWER8's), or lifts the cap where widest is null; false, and nothing
+// changed, where it names no path.
+inline bool cap(const char* widest) noexcept {
+  const int found = widest == nullptr                     ? 0
+                    : detail::same_name(widest, "power8") ? 1
+                    : detail::same_name(widest, "power9") ? 2
+                                                          : -1;
+  if (found < 0) {
+    return false;
+  }
+  __atomic_store_n(&detail::Choice<>::cap, found, __ATOMIC_RELAXED);
+  return true;
+}
 
 // Writes the codes of [first, last) from out on; returns their end.
 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {

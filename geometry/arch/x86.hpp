@@ -70,13 +70,13 @@
 #endif
 // NOLINTEND(cppcoreguidelines-macro-usage)
 
-#include "geometry/arch/scalar.hpp"
+#include "scalar.hpp"
 #if defined(PLANE_X86_CHOOSES) || defined(PLANE_FLAGS_PROMISE_AVX512)
-#include "geometry/arch/x86_avx512.hpp"
+#include "x86_avx512.hpp"
 #elif defined(__AVX2__)
-#include "geometry/arch/x86_avx2.hpp"
+#include "x86_avx2.hpp"
 #elif defined(__SSE2__)
-#include "geometry/arch/x86_sse2.hpp"
+#include "x86_sse2.hpp"
 #endif
 
 // C++14 has no nested namespace definitions.
@@ -176,19 +176,23 @@ inline Processor this_processor() noexcept {
   return cpu;
 }
 
-// The level of this processor, read once: the first call asks the processor,
-// the later ones read what it found. Calls at once may each ask, and store
-// the same. Out of line, so that what the calls inline is the read alone.
-__attribute__((noinline, cold)) inline int ask_the_processor(int& known) noexcept {
+// The widest path of this processor, read once into the state that every
+// unit shares: the first call asks the processor, the later ones read what
+// it found. Calls at once may each ask, and store the same. Out of line, so
+// that what the calls inline is the read alone.
+__attribute__((noinline, cold)) inline int ask_the_processor() noexcept {
   const int found = static_cast<int>(level_of(this_processor()));
-  __atomic_store_n(&known, found, __ATOMIC_RELAXED);
+  __atomic_store_n(&detail::Choice<>::known, found, __ATOMIC_RELAXED);
   return found;
 }
 
+// The path that the run-time choice may take: the processor's widest, or
+// the cap if it is narrower.
 inline Level level() noexcept {
-  static int known = 0;
-  const int found = __atomic_load_n(&known, __ATOMIC_RELAXED);
-  return static_cast<Level>(found != 0 ? found : ask_the_processor(known));
+  const int known = __atomic_load_n(&detail::Choice<>::known, __ATOMIC_RELAXED);
+  const int widest = known != 0 ? known : ask_the_processor();
+  const int cap = __atomic_load_n(&detail::Choice<>::cap, __ATOMIC_RELAXED);
+  return static_cast<Level>(cap != 0 && cap < widest ? cap : widest);
 }
 
 #if defined(PLANE_X86_CHOOSES)
@@ -220,14 +224,62 @@ __attribute__((noinline)) inline bool quadrants_if_wider(const Point* first, con
   return false;
 }
 
-// The shortest batch worth the choice: two vectors of the widest path, or,
-// where the flags promise no vectors at all, one of SSE2's.
+#endif
+
+// The path that the unit's flags promise, which runs whatever the
+// processor, and the shortest batch worth the run-time choice: two vectors
+// of the widest path, or, where the flags promise no vectors at all, one of
+// SSE2's. Shorter batches ask nothing of the processor.
+#if defined(PLANE_FLAGS_PROMISE_AVX512)
+constexpr Level kPromised = Level::kAvx512;
+#elif defined(__AVX2__)
+constexpr Level kPromised = Level::kAvx2;
+#elif defined(__SSE2__)
+constexpr Level kPromised = Level::kSse2;
+#else
+constexpr Level kPromised = Level::kScalar;
+#endif
 #if defined(__SSE2__)
 constexpr detail::Offset kChoiceFrom = 2 * avx512::kPoints;
 #else
 constexpr detail::Offset kChoiceFrom = sse2::kPoints;
 #endif
+
+// The name of each path, as quadrants_path gives it and cap_quadrants takes
+// it.
+constexpr const char* name_of(Level path) noexcept {
+  return path == Level::kAvx512 ? "avx512"
+         : path == Level::kAvx2 ? "avx2"
+         : path == Level::kSse2 ? "sse2"
+                                : "scalar";
+}
+
+// The path that a batch of kChoiceFrom points or more runs.
+inline const char* path() noexcept {
+#if defined(PLANE_X86_CHOOSES)
+  const Level chosen = level();
+  return name_of(chosen > kPromised ? chosen : kPromised);
+#else
+  return name_of(kPromised);
 #endif
+}
+
+// Caps the run-time choice at the path named widest, or lifts the cap
+// where widest is null; false, and nothing changed, where it names no path.
+inline bool cap(const char* widest) noexcept {
+  int found = 0;
+  for (int path = static_cast<int>(Level::kScalar); path <= static_cast<int>(Level::kAvx512);
+       ++path) {
+    if (widest != nullptr && detail::same_name(widest, name_of(static_cast<Level>(path)))) {
+      found = path;
+    }
+  }
+  if (widest != nullptr && found == 0) {
+    return false;
+  }
+  __atomic_store_n(&detail::Choice<>::cap, found, __ATOMIC_RELAXED);
+  return true;
+}
 
 // Writes the codes of [first, last) from out on; returns their end. A batch
 // shorter than kChoiceFrom is left to the path that the flags promise,

@@ -4,7 +4,7 @@
 #ifndef PLANE_GEOMETRY_ARCH_X86_AVX512_HPP_
 #define PLANE_GEOMETRY_ARCH_X86_AVX512_HPP_
 
-#include "geometry/arch/x86_avx2.hpp"
+#include "x86_avx2.hpp"
 
 // C++14 has no nested namespace definitions.
 namespace plane {  // NOLINT(modernize-concat-nested-namespaces)

@@ -4,7 +4,7 @@
 #ifndef PLANE_GEOMETRY_ARCH_X86_SSE2_HPP_
 #define PLANE_GEOMETRY_ARCH_X86_SSE2_HPP_
 
-#include "geometry/arch/scalar.hpp"
+#include "scalar.hpp"
 
 // C++14 has no nested namespace definitions.
 namespace plane {  // NOLINT(modernize-concat-nested-namespaces)

@@ -13,7 +13,7 @@
 #endif
 // NOLINTEND(cppcoreguidelines-macro-usage)
 
-#include "geometry/arch/scalar.hpp"
+#include "scalar.hpp"
 
 // C++14 has no nested namespace definitions.
 namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
@@ -64,6 +64,10 @@ inline int* quadrants(const Point* first, const Point* last, int* out) noexcept 
   return by_vectors<kPoints, quadrants_of_vectors>(first, last, out);
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
+
+// The name of the path, as quadrants_path gives it; the cap it takes.
+inline const char* path() noexcept { return "zvector"; }
+inline bool cap(const char* widest) noexcept { return takes_cap(widest, path()); }
 
 }  // namespace zvector
 }  // namespace batch

@@ -1,4 +1,11 @@
+// As the package's include folder gives it (CMake, pkg-config, Meson), or
+// with the prefix's include folder alone, as a compiler finds it in
+// /usr/include.
+#if defined(PLANE_INCLUDE_PREFIXED)
+#include <plane/geometry/point.hpp>
+#else
 #include <geometry/point.hpp>
+#endif
 
 // The standard the consumer asked for is the one it is built at.
 #if defined(EXPECTED_CPLUSPLUS)
