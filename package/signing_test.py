@@ -17,6 +17,7 @@ import io
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tarfile
@@ -140,10 +141,11 @@ class Release:
         self.tree = os.path.join(work_dir, "tree")
         export(source_dir, self.tree)
         commit(run, self.tree, setting("epoch"))
-        # A release is the commit that its tag names.
-        run(["git", "-C", self.tree, "tag", f"v{setting('version')}"])
         self.env = dict(without_keys(), **self.keys["env"],
                         PLANE_RELEASE_WORK=os.path.join(work_dir, "build"))
+        # A release is the commit that its tag names, the tag signed by the
+        # maintainers' key.
+        self.tag(run, "HEAD")
         self.epoch = int(setting("epoch"))
         self.folders = [os.path.join(work_dir, f"release{n}") for n in (1, 2)]
         for folder in self.folders:
@@ -157,6 +159,15 @@ class Release:
         self.signed = os.path.join(work_dir, "point.exe")
         with open(self.signed, "wb") as f:
             f.write(zip_member(self.zip, "/bin/point.exe"))
+
+    def tag(self, run, commit, kind="signed", user="release@example.org"):
+        """Tags the commit as the release's, replacing the tag: signed by
+        the key of `user` as the maintainers sign it, annotated but not
+        signed, or lightweight."""
+        options = {"signed": ["-s", "-u", user, "-m", f"plane {self.version}"],
+                   "annotated": ["-a", "-m", f"plane {self.version}"], "lightweight": []}[kind]
+        run(["git", "-C", self.tree, "-c", "user.name=plane test", "-c", f"user.email={user}",
+             "tag", "-f", *options, f"v{self.version}", commit], env=self.env)
 
     def tool(self, name):
         return os.path.join(self.tree, "tools", name)
@@ -336,7 +347,8 @@ def checked(result):
 def test_verify_release_passes_on_the_honest_release(release, keyring):
     assert checked(release.verify(release.folder, release.keys[keyring])) == {
         "SHA256SUMS.asc", "SHA256SUMS", release.source + ".asc", release.buildinfo,
-        release.source, release.archive, "point.exe.sig", os.path.basename(release.zip)}
+        f"v{release.version}", release.source, release.archive, "point.exe.sig",
+        os.path.basename(release.zip)}
 
 
 def test_verify_release_rebuilds_in_a_sandboxed_fresh_root(release):
@@ -386,7 +398,7 @@ def test_verify_release_compares_the_source_with_the_tagged_commit(release, run,
     if checkout == "the tag on another commit":
         run(git + ["-c", "user.name=t", "-c", "user.email=t@example.org", "commit", "-q",
                    "--allow-empty", "-m", "another"])
-        run(git + ["tag", "-f", tag])
+        release.tag(run, "HEAD")
     elif checkout == "no tag":
         run(git + ["tag", "-d", tag])
     elif checkout == "GIT_DIR elsewhere":
@@ -401,12 +413,30 @@ def test_verify_release_compares_the_source_with_the_tagged_commit(release, run,
         result = release.verify(release.folder, env=env)
     finally:
         os.chown(release.tree, os.geteuid(), os.getegid())
-        run(git + ["tag", "-f", tag, commit_id])
+        release.tag(run, commit_id)
         run(git + ["reset", "-q", "--hard", commit_id])
     expected = said.format(buildinfo=release.buildinfo, source=release.source, commit=commit_id,
                            version=release.version)
     assert expected in result.stdout + result.stderr, result.stdout + result.stderr
     assert (result.returncode == 0) == expected.startswith("ok"), result.stdout + result.stderr
+
+
+# A tag that is not the maintainers' word for the commit: what it is, and
+# what verify-release.sh must say of it.
+@pytest.mark.parametrize("kind, user, said", [
+    ("lightweight", "release@example.org", "the tag is not signed: it is a lightweight tag"),
+    ("annotated", "release@example.org", "the tag is not signed"),
+    ("signed", "another@example.org", "tag.asc is not a good signature of it by a key in"),
+])
+def test_verify_release_takes_only_a_tag_the_keyring_signed(release, run, kind, user, said):
+    commit_id = run(["git", "-C", release.tree, "rev-parse", "HEAD"]).stdout.strip()
+    release.tag(run, commit_id, kind, user)
+    try:
+        result = release.verify(release.folder)
+    finally:
+        release.tag(run, commit_id)
+    assert result.returncode != 0, result.stdout
+    assert f"FAIL v{release.version}: {said}" in result.stderr, result.stderr
 
 
 def test_verify_release_from_the_source_archive_rebuilds_the_release(release, run, work_dir):
@@ -712,6 +742,8 @@ def test_verify_release_rebuilds_in_a_sandbox_the_source_cannot_leave(release, r
         return retar(data, lambda m, c: c + line if m.name == f"plane-{release.version}/CMakeLists.txt"
                      else c)
     with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        # As a work folder's parents are: others may pass through.
+        os.chmod(copy, 0o711)
         release.copy_to(copy)
         release.rewrite(run, copy, release.source, hostile)
         signed_anew(release, run, copy)
@@ -720,6 +752,102 @@ def test_verify_release_rebuilds_in_a_sandbox_the_source_cannot_leave(release, r
     assert result.returncode == 0 or f"FAIL {release.source}: the release build failed" in \
         result.stderr, result.stdout + result.stderr
     assert not os.path.exists(escaped), "the source's build files wrote outside the build folder"
+
+
+class UnixServer:
+    """A Unix socket of the host's that anyone may connect to, as an agent's
+    or a bus's is to its users; it counts the connections it takes."""
+
+    def __init__(self, path):
+        self.path, self.taken = path, 0
+        self.socket = socket.socket(socket.AF_UNIX)
+        self.socket.bind(path)
+        os.chmod(path, 0o777)
+        self.socket.listen()
+        self.socket.settimeout(0.2)
+
+    def count(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return self.taken
+            connection.close()
+            self.taken += 1
+
+
+# What a hostile source's build files do as CMake first reads them, before
+# they stop the build: each a way out of the sandbox, or into the next run,
+# or into the verifier's own output. {mark} is a file the build folder
+# keeps when the attack got through, {socket} a socket of the host's.
+ATTACKS = {
+    "a kernel setting written": 'execute_process(COMMAND sh -c "v=$(cat /proc/sys/kernel/'
+        'core_pattern) && printf \'%s\\\\n\' \\"$v\\" >/proc/sys/kernel/core_pattern && '
+        'touch {mark}")',
+    "a host socket reached": 'execute_process(COMMAND python3 -c "import socket; '
+        's = socket.socket(socket.AF_UNIX); s.connect(\'{socket}\'); open(\'{mark}\', \'w\')")',
+    "a set-uid file left": 'file(WRITE "{mark}" "")\nexecute_process(COMMAND chmod 4755 "{mark}")',
+    "a FIFO left": 'execute_process(COMMAND mkfifo "{mark}")',
+    "HOME written for the next run": 'file(WRITE "$ENV{{HOME}}/.plane-kept" "")\n'
+        'execute_process(COMMAND sh -c "[ -e {build}/.plane-kept ] && touch {mark}")',
+    "the verifier's output faked": 'string(ASCII 27 escape)\nmessage(NOTICE "${{escape}}[8m")\n'
+        'message(NOTICE "ok   plane-faked.tar.gz: rebuilds it byte for byte")',
+}
+
+
+@pytest.mark.skipif(not SANDBOX, reason="left out: this machine gives no user namespace (a "
+                    "chroot), where the rebuild's sandbox is made")
+@pytest.mark.parametrize("attack", ATTACKS)
+def test_verify_release_keeps_a_hostile_build_in_its_sandbox(release, run, work_dir, attack):
+    # The source archive, signed anew, with build files that attack as
+    # CMake reads them, verified from a tree that is no checkout, which
+    # cannot refuse it first, in a build folder of its own.
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        # As a work folder's parents are: others may pass through.
+        os.chmod(copy, 0o711)
+        build = os.path.join(copy, "build")
+        mark = os.path.join(build, "build", "program", "attack-got-through")
+        server = UnixServer(os.path.join(copy, "host.sock"))
+        line = ATTACKS[attack].format(mark=mark, socket=server.path, build=build) + \
+            '\nmessage(FATAL_ERROR "the attack is over")\n'
+
+        def hostile(data):
+            return retar(data, lambda m, c: c + line.encode()
+                         if m.name == f"plane-{release.version}/CMakeLists.txt" else c)
+        release.copy_to(copy)
+        release.rewrite(run, copy, release.source, hostile)
+        signed_anew(release, run, copy)
+        result = release.verify(copy, tree=release.unpacked(run, work_dir),
+                                env=dict(release.env, PLANE_RELEASE_WORK=build))
+        # Once more, as the next run in the kept folder.
+        again = release.verify(copy, tree=release.unpacked(run, work_dir),
+                               env=dict(release.env, PLANE_RELEASE_WORK=build))
+        said = result.stdout + result.stderr + again.stdout + again.stderr
+        assert result.returncode != 0, said
+        assert said.count("the attack is over") == 2, f"the attack did not run: {said}"
+        assert not os.path.lexists(mark), f"{attack}: {said}"
+        assert server.count() == 0, said
+        kept = subprocess.run(["find", build, "-perm", "/6000", "-o", "-type", "p"],
+                              capture_output=True, text=True, check=True).stdout
+        assert kept == "", said
+        assert "\x1b" not in said
+        assert not re.search(r"^ok   plane-faked", said, re.M), said
+
+
+def test_verify_release_takes_no_switch_from_the_shell(release, run, work_dir):
+    # What the verifier's run in a fresh root was once told by its
+    # environment, set in the caller's shell: it must still compare the
+    # source with the tagged commit, and refuse a trojan one before its
+    # build script runs.
+    mark = release.env["PLANE_RELEASE_WORK"] + "/build.trojan"
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        release.rewrite(run, copy, release.source, trojan_source(release.version))
+        signed_anew(release, run, copy)
+        result = release.verify(copy, env=dict(release.env, PLANE_VERIFY_IN_ROOT="1"))
+    assert result.returncode != 0, result.stdout
+    assert f"FAIL {release.source}: not the source archive" in result.stderr, result.stderr
+    assert not os.path.exists(mark), "the release's own build script ran"
 
 
 def test_verify_release_uses_only_what_it_checked(release, run, work_dir):
@@ -785,6 +913,7 @@ def test_verify_release_builds_in_no_folder_of_the_callers(release, work_dir):
     ("0777", "may be written by other users (mode 777)"),
     ("0777 above", "may be written by other users (mode 777)"),
     ("another user's", "belongs to another user (uid 65534)"),
+    ("through another user's link", "is a link of another user's (uid 65534): not following it"),
 ])
 def test_verify_release_builds_in_no_folder_another_user_can_write(release, work_dir, made, said):
     # Another user's folder made to look like the release tools' own, where
@@ -799,14 +928,21 @@ def test_verify_release_builds_in_no_folder_another_user_can_write(release, work
         os.chmod(folder, 0o777)
     elif made == "0777 above":
         os.chmod(above, 0o777)
-    elif os.geteuid() == 0:
+    elif os.geteuid() != 0:
+        pytest.skip("left out: only root can give a folder or a link to another user")
+    elif made == "another user's":
         os.chown(folder, 65534, 65534)
-    else:
-        pytest.skip("left out: only root can give a folder to another user")
+    named = os.path.realpath(above if made == "0777 above" else folder)
+    if made == "through another user's link":
+        # A link in the middle of the path, of another user's, to a folder
+        # the caller owns: that user could point it anywhere.
+        link = os.path.join(above, "link")
+        os.symlink(above, link)
+        os.lchown(link, 65534, 65534)
+        folder, named = os.path.join(link, "plane-work"), link
     result = release.verify(release.folder, env=dict(release.env, PLANE_RELEASE_WORK=folder))
     assert result.returncode != 0, result.stdout
-    assert f"FAIL PLANE_RELEASE_WORK: {os.path.realpath(above if made == '0777 above' else folder)} {said}" \
-        in result.stderr, result.stderr
+    assert f"FAIL PLANE_RELEASE_WORK: {named} {said}" in result.stderr, result.stderr
 
 
 def test_verify_release_builds_in_no_folder_another_run_builds_in(release):

@@ -21,10 +21,11 @@ claim_work_folder "$work"
 
 # The build sees nothing of the caller's shell that would change what it
 # makes (CC, CXX, CXXFLAGS, LDFLAGS, CMAKE_*, MAKEFLAGS, a relative
-# TMPDIR, ...), so that a release builds alike from any shell: only PATH,
-# HOME, an absolute TMPDIR and the signing settings that package/sign.cmake
-# reads.
-build_env=(env -i "PATH=$PATH" "HOME=${HOME:-/}")
+# TMPDIR, a PATH to another Python or CMake, ...), so that a release builds
+# alike from any shell, with Debian's own tools, which the build record
+# names: only HOME, an absolute TMPDIR and the signing settings that
+# package/sign.cmake reads.
+build_env=(env -i "PATH=/usr/sbin:/usr/bin:/sbin:/bin" "HOME=${HOME:-/}")
 [[ ${TMPDIR:-} == /* ]] && build_env+=("TMPDIR=$TMPDIR")
 for name in PLANE_SIGN_CERT PLANE_SIGN_KEY PLANE_SIGN_PASS_FILE PLANE_SIGN_TIMESTAMP_URL \
             PLANE_ATTACH_SIGNATURE PLANE_ATTACH_CAFILE; do

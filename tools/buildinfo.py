@@ -180,7 +180,10 @@ def write(arguments):
         files |= build_files(build_dir)
     packages, unknown = owners(files)
     if unknown:
-        print("buildinfo: no package holds " + ", ".join(unknown), file=sys.stderr)
+        # A record that cannot name what made the release would let a
+        # rebuild with Debian's packages differ for no reason it can tell.
+        sys.exit("buildinfo: the build used " + ", ".join(unknown) + ", which no installed "
+                 "package holds: build with Debian's own tools")
     versions = installed(sorted(packages))
     release = os_release()
     lines = [

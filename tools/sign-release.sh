@@ -21,6 +21,9 @@
 # in and keep (tools/build-release.sh says which it takes); a temporary one
 # otherwise.
 set -euo pipefail
+# Debian's own tools make and record the release, whatever else PATH holds
+# (pyenv's Python, pip's CMake), so that the build record names each.
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
 fail() { echo "sign-release: $*" >&2; exit 1; }
 [[ $# -eq 1 && -n $1 ]] || { echo "usage: $0 OUTDIR" >&2; exit 2; }

@@ -28,17 +28,23 @@
 # from the start, in a fresh root of the Debian release that the record
 # names, with its packages at their recorded versions: a rebuild there gives
 # the release's bytes where this machine's packages would not. The root is
-# made by mmdebstrap in a user namespace, and the checks run in it under
-# bubblewrap as an unprivileged user, in namespaces of their own (a /proc
-# and /dev of their own, no network), seeing of this machine only this
-# tree, the release and the keys, read-only.
+# made by mmdebstrap (in a user namespace where the caller is not root),
+# and the checks run in it under bubblewrap as an unprivileged user, in
+# namespaces of their own (a /proc and /dev of their own, no network),
+# seeing of this machine only this tree's tools, the release and the keys,
+# read-only.
 #
 # The rebuild runs the source archive's build files, always in a sandbox
-# (bubblewrap): an unprivileged user in namespaces of its own, with a /proc,
-# /dev and /tmp of its own, no network, this machine read-only but for the
-# build folder, and nothing of the caller's environment. Where the machine
-# gives no user namespace (a chroot) that fails the run, unless
+# (tools/lib/sandbox.sh): an unprivileged user, never root's uid, in
+# namespaces of its own, with a /proc, /dev and /tmp of its own, no
+# network, of this machine only /usr and a few files of /etc, read-only,
+# and the build folder, under limits, and nothing of the caller's
+# environment; the tag must be signed by a key of KEYRING. Where the
+# machine gives no user namespace (a chroot) that fails the run, unless
 # --unsandboxed says to rebuild as the caller, outside one.
+#
+# --inside-fresh-root is the option that run in a fresh root is given, by
+# the run that made the root, which compared the source before.
 #
 # Prints a line a file; ends non-zero, with a line `FAIL FILE: why`, at the
 # first that does not hold. Writes nothing into DIR, and nothing that
@@ -46,12 +52,18 @@
 # a folder that this tool made before, an empty one, or none yet.
 set -euo pipefail
 
-fresh_root=false sandboxed=true
+# What the caller's shell sets changes nothing here: the run in a fresh
+# root is told so by its own option, which that run alone is given.
+unset PLANE_VERIFY_IN_ROOT
+fresh_root=false sandboxed=true inside=false
 if [[ ${1:-} == --fresh-root ]]; then
   fresh_root=true
   shift
 elif [[ ${1:-} == --unsandboxed ]]; then
   sandboxed=false
+  shift
+elif [[ ${1:-} == --inside-fresh-root ]]; then
+  inside=true
   shift
 fi
 [[ $# -eq 3 ]] || { echo "usage: $0 [--fresh-root | --unsandboxed] DIR KEYRING CAFILE" >&2; exit 2; }
@@ -63,8 +75,12 @@ dir=$1 keyring=$2 cafile=$3 given_work=${PLANE_RELEASE_WORK:-}
 [[ -z $given_work || $given_work == /* ]] || given_work=$PWD/$given_work
 [[ -z ${TMPDIR:-} || $TMPDIR == /* ]] || export TMPDIR=$PWD/$TMPDIR
 cd "$(dirname "$0")/.."
-fail() { echo "FAIL $1: $2" >&2; exit 1; }
-ok() { echo "ok   $1: $2"; }
+# shellcheck source=lib/sandbox.sh
+. tools/lib/sandbox.sh
+# Every line said of a file shows its control characters as `?`: names and
+# messages may come from what a release or its build brings.
+fail() { shown "FAIL $1: $2" >&2; exit 1; }
+ok() { shown "ok   $1: $2"; }
 # A step that fails without saying why still ends with a FAIL line.
 trap 'status=$?; echo "FAIL verify-release: stopped at line $LINENO (exit $status)" >&2; exit "$status"' ERR
 # The compilers that a program names as its makers ("GCC: (Debian 14.2.0-19)
@@ -88,6 +104,9 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/plane-verify.XXXXXX" 2>/dev/null) ||
   fail "TMPDIR" "${TMPDIR:-/tmp} is no folder this run can make a folder of its own in"
 [[ $work == /* ]] || work=$PWD/$work
+# The sandbox's user, who is not the caller where the caller is root,
+# reaches what a sandbox is given in here by name alone.
+chmod 711 "$work"
 # The work folder, a fresh root in it, is removed however the run ends, by
 # the clean-up that tools/lib/debian-root.sh runs (which unmounts a root
 # named `root`; a fresh root here has no mounts, and is named `fresh`). A
@@ -104,10 +123,17 @@ cleanup() {
 . tools/lib/debian-root.sh
 remove_root_on_exit
 
+# The release's files, public, readable by the sandbox's user; the tools
+# this run builds with, this tree's own, copied where that user reads them
+# whoever owns the tree.
 release=$work/release
-mkdir -m 700 "$release" "$work/gnupg"
+mkdir -m 755 "$release" "$work/verifier" "$work/verifier/package"
+mkdir -m 700 "$work/gnupg"
+cp -r -- tools "$work/verifier/tools"
+cp -- package/release-files.txt "$work/verifier/package/"
 cp -- "$keyring" "$work/keyring"
 cp -- "$cafile" "$work/ca.pem"
+chmod 644 "$work/keyring" "$work/ca.pem"
 # gpgv reads binary keyrings only.
 if grep -q -- "-----BEGIN PGP PUBLIC KEY BLOCK-----" "$work/keyring"; then
   GNUPGHOME=$work/gnupg gpg --batch --quiet --dearmor <"$work/keyring" >"$work/keyring.gpg" ||
@@ -153,17 +179,6 @@ signed() {
       [[ -z $line ]] || echo " ($line)")"
 }
 
-# Runs what follows ROOT (more mounts, settings, the command) in a sandbox
-# of bubblewrap's: an unprivileged user (uid 1000) in namespaces of its own,
-# no network, nothing of this environment, ROOT read-only as its /, and a
-# /proc, /dev and /tmp of its own.
-sandbox() {
-  local root=$1
-  shift
-  bwrap --unshare-all --uid 1000 --gid 1000 --die-with-parent --new-session --clearenv \
-    --ro-bind "$root" / --proc /proc --dev /dev --tmpfs /tmp "$@" </dev/null
-}
-
 # The release's file names, from its one list of them.
 name_of() { python3 tools/release_files.py name "$@"; }
 sums=$(name_of sums) && sums_sig=$(name_of sums-signature) || exit 1
@@ -207,7 +222,7 @@ ok "$buildinfo" "the build record of commit $commit on Debian $debian, the files
 for variable in $(compgen -e GIT_ || true); do
   unset "$variable"
 done
-if [[ -n ${PLANE_VERIFY_IN_ROOT:-} ]]; then
+if $inside; then
   echo "note: $source was compared before the root was made"
 elif [[ -e .git ]]; then
   export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0=$PWD
@@ -216,6 +231,17 @@ elif [[ -e .git ]]; then
   [[ $top == "$PWD" ]] || fail "$source" "git reads $top, not the checkout $PWD"
   tagged=$(git rev-parse --verify --quiet "refs/tags/v$version^{commit}") ||
     fail "$source" "no tag v$version in the checkout $PWD names a commit, so $source cannot be compared with the release's: fetch the release's tags"
+  # The tag is the maintainers' word for the commit: an annotated tag that
+  # a key of the keyring signed, its signature over the tag object before it.
+  [[ $(git cat-file -t "refs/tags/v$version") == tag ]] ||
+    fail "v$version" "the tag is not signed: it is a lightweight tag, which anyone with the checkout can make (the maintainers sign theirs with git tag -s)"
+  git cat-file tag "refs/tags/v$version" >"$work/tag-object"
+  sed '/^-----BEGIN PGP SIGNATURE-----$/,$d' "$work/tag-object" >"$release/tag"
+  sed -n '/^-----BEGIN PGP SIGNATURE-----$/,$p' "$work/tag-object" >"$release/tag.asc"
+  [[ -s $release/tag.asc ]] ||
+    fail "v$version" "the tag is not signed (the maintainers sign theirs with git tag -s)"
+  signed tag.asc tag "v$version"
+  ok "v$version" "a tag of commit $tagged, signed by a key in $keyring"
   [[ $tagged == "$commit" ]] ||
     fail "$buildinfo" "records commit $commit, but the tag v$version names $tagged"
   remade=$(tools/source-archive.sh "$work/archived" "$commit") ||
@@ -260,17 +286,20 @@ if $fresh_root; then
     fail "$dir" "mmdebstrap could not make a $debian root: $(tail -n 1 "$work/mmdebstrap.log")"
   grep '^note: ' "$work/mmdebstrap.log" || true
   mkdir -m 700 "$work/inner"
+  sandbox_owns "$work/inner"
   echo "checking again in the $debian root, as an unprivileged user in namespaces of its own ..."
   # The checks run again in a sandbox: the root read-only, a /proc, /dev
   # and /tmp of their own, no network, of this machine only a work folder
-  # and, read-only, this tree, the release and the keys (in /tmp, where
-  # their mount points can be made), and nothing of this environment.
+  # and, read-only, this tree's tools, the release and the keys (in /tmp,
+  # where their mount points can be made), and nothing of this environment.
   sandbox "$fresh" \
-    --bind "$work/inner" /tmp/work --ro-bind "$PWD" /tmp/plane --ro-bind "$release" /tmp/release \
+    --bind "$work/inner" /tmp/work --ro-bind "$work/verifier" /tmp/plane \
+    --ro-bind "$release" /tmp/release \
     --ro-bind "$work/keyring.gpg" /tmp/keyring --ro-bind "$work/ca.pem" /tmp/ca.pem \
-    --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin --setenv HOME /tmp/work --setenv TMPDIR /tmp/work \
-    --setenv LANG C.UTF-8 --setenv PYTHONDONTWRITEBYTECODE 1 --setenv PLANE_VERIFY_IN_ROOT 1 \
-    --chdir /tmp/plane /tmp/plane/tools/verify-release.sh /tmp/release /tmp/keyring /tmp/ca.pem ||
+    --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin --setenv TMPDIR /tmp/work \
+    --setenv LANG C.UTF-8 --setenv PYTHONDONTWRITEBYTECODE 1 \
+    --chdir /tmp/plane /tmp/plane/tools/verify-release.sh --inside-fresh-root /tmp/release \
+    /tmp/keyring /tmp/ca.pem ||
     fail "$dir" "the checks failed in the fresh $debian root"
   exit 0
 fi
@@ -283,50 +312,96 @@ if [[ -n $differing ]]; then
     echo "differs $line"
   done <<<"$differing"
   advice="; --fresh-root rebuilds in a fresh Debian $debian root"
-  [[ -n ${PLANE_VERIFY_IN_ROOT:-} ]] && advice=", as the archive no longer has them"
+  $inside && advice=", as the archive no longer has them"
   echo "note: $(grep -c '' <<<"$differing") of the packages that made the release differ here, so the rebuild may not match$advice"
 fi
 
 # The release build of the unpacked source (tools/build-release.sh), which
 # runs its build files: in the fresh root's sandbox as it is; here in one
-# of its own, where it sees of this machine, read-only, everything but
-# /tmp, and of /tmp only this run's release copy and CA file; it writes
-# the build folder alone.
+# of its own (tools/lib/sandbox.sh), where it sees of this machine /usr,
+# the few files of /etc its tools read, this tree's tools and the unpacked
+# source, read-only, and writes the build folder alone; the signature it
+# attaches, where it attaches one, and the CA file, read-only. What it
+# prints goes to a log, shown when it fails, its control characters as `?`.
 rebuild() {
-  if [[ -n ${PLANE_VERIFY_IN_ROOT:-} ]] || ! $sandboxed; then
-    tools/build-release.sh "$build/build" "$tree"
-    return
+  local status=0
+  if $inside || ! $sandboxed; then
+    tools/build-release.sh "$build/build" "$tree" 2>"$work/build.log" || status=$?
+  else
+    local settings=()
+    [[ -n ${PLANE_ATTACH_SIGNATURE:-} ]] &&
+      settings=(--ro-bind "$PLANE_ATTACH_SIGNATURE" "$PLANE_ATTACH_SIGNATURE"
+                --ro-bind "$PLANE_ATTACH_CAFILE" "$PLANE_ATTACH_CAFILE"
+                --setenv PLANE_ATTACH_SIGNATURE "$PLANE_ATTACH_SIGNATURE"
+                --setenv PLANE_ATTACH_CAFILE "$PLANE_ATTACH_CAFILE")
+    sandbox host --ro-bind "$work/verifier" "$work/verifier" --ro-bind "$tree" "$tree" \
+      --bind "$build/build" "$build/build" --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin \
+      "${settings[@]}" --chdir "$work/verifier" \
+      "$work/verifier/tools/build-release.sh" "$build/build" "$tree" 2>"$work/build.log" ||
+      status=$?
   fi
-  local settings=()
-  [[ -n ${PLANE_ATTACH_SIGNATURE:-} ]] &&
-    settings=(--setenv PLANE_ATTACH_SIGNATURE "$PLANE_ATTACH_SIGNATURE"
-              --setenv PLANE_ATTACH_CAFILE "$PLANE_ATTACH_CAFILE")
-  sandbox / --ro-bind "$PWD" "$PWD" \
-    --bind "$build" "$build" --ro-bind "$release" "$release" --ro-bind "$work/ca.pem" "$work/ca.pem" \
-    --setenv PATH "$PATH" --setenv HOME "$build" --setenv TMPDIR "$build" "${settings[@]}" \
-    --chdir "$PWD" "$PWD/tools/build-release.sh" "$build/build" "$tree"
+  if [[ $status -ne 0 ]]; then
+    echo "the release build's last words:" >&2
+    tail -n 40 "$work/build.log" | LC_ALL=C sed 's/[[:cntrl:]]/?/g; s/^/  /' >&2
+  fi
+  return "$status"
+}
+
+# Fails naming FILE unless the path $2 that the build gave is a plain
+# file of the build folder: no link, FIFO or anything else that reading it
+# would follow or wait on.
+built_file() {
+  [[ $2 == "$build/build/"* && -f $2 && ! -L $2 ]] ||
+    fail "$1" "the release build gave $2, which is no plain file of its build folder"
 }
 
 echo "rebuilding from $source with $(pwd)/tools/build-release.sh ..."
-if $sandboxed && [[ -z ${PLANE_VERIFY_IN_ROOT:-} ]]; then
+if $sandboxed && ! $inside; then
   command -v bwrap >/dev/null || fail "$dir" "the rebuild runs in a sandbox of bubblewrap's, which is not installed (tools/install-deps.sh release installs it)"
-  sandbox / true 2>"$work/bwrap.log" ||
+  sandbox host true 2>"$work/bwrap.log" ||
     fail "$dir" "bubblewrap cannot make a sandbox here ($(head -n 1 "$work/bwrap.log")): --unsandboxed rebuilds as you, outside one"
 fi
 build=${given_work:-$work/build}
 # shellcheck source=lib/work-folder.sh
 . tools/lib/work-folder.sh
 claim_work_folder "$build" 2>"$work/claim" || fail "PLANE_RELEASE_WORK" "$(cat "$work/claim")"
+# No one else may enter it; where the sandbox's user is not the caller, it
+# may pass through to the build folder, which is that user's alone.
+if $sandboxed && ! $inside && [[ $(id -u) -eq 0 ]]; then
+  chmod 711 "$build"
+else
+  chmod 700 "$build"
+fi
 # Unpacked afresh where it was before, its files with the times the archive
-# gives them, so that a build of it made before is up to date.
+# gives them. The build folder a run before left is built on only where it
+# was built from this very source archive, so that no other source's build
+# carries anything into this one; otherwise it is made anew.
 rm -rf "$build/source"
 python3 tools/release_files.py unpack "$release/$source" "$source" "$build/source" \
   "${source%.tar.gz}" || exit 1
 tree=$build/source/${source%.tar.gz}
+source_sum=$(sha256sum <"$release/$source")
+if [[ ! -f $build/built-from || $(<"$build/built-from") != "$source_sum" ]]; then
+  rm -rf "$build/build" "$build/built-from"
+fi
+if $sandboxed && ! $inside; then
+  sandbox_owns "$build/build"
+  sandbox host --bind "$build/build" "$build/build" true 2>"$work/bwrap.log" ||
+    fail "PLANE_RELEASE_WORK" "the sandbox's user (uid $(sandbox_host_uid)) cannot reach $build: name a folder under one that user may enter ($(head -n 1 "$work/bwrap.log"))"
+else
+  mkdir -p "$build/build"
+fi
 unset SOURCE_DATE_EPOCH PLANE_SIGN_CERT PLANE_SIGN_KEY PLANE_ATTACH_SIGNATURE PLANE_ATTACH_CAFILE
-made=$(rebuild) || fail "$source" "the release build failed"
+built_status=0
+made=$(rebuild) || built_status=$?
+left=$(sandbox_left_nothing "$build") || fail "PLANE_RELEASE_WORK" "$left"
+[[ $built_status -eq 0 ]] || fail "$source" "the release build failed"
 mapfile -t built <<<"$made"
 [[ ${#built[@]} -eq 3 ]] || fail "$source" "the release build listed no three files"
+built_file "$archive" "${built[0]}"
+built_file "$zip" "${built[1]}"
+built_file "$sig" "${built[2]}"
+echo "$source_sum" >"$build/built-from"
 rebuilt_archive=${built[0]} unsigned=${built[2]}
 
 [[ $(basename "$rebuilt_archive") == "$archive" ]] ||
@@ -363,9 +438,13 @@ ok "$sig" "attached to the rebuilt point.exe, its signature verifies against $ca
 cmp -s "$work/released.exe" "$work/point.exe" ||
   fail "$zip" "its point.exe is not the rebuilt one with $sig attached"
 # The ZIP made again, point.exe.sig attached to its point.exe as it is made.
+built_status=0
 made=$(PLANE_ATTACH_SIGNATURE=$release/$sig PLANE_ATTACH_CAFILE=$work/ca.pem rebuild) ||
-  fail "$sig" "the release build could not attach it"
+  built_status=$?
+left=$(sandbox_left_nothing "$build") || fail "PLANE_RELEASE_WORK" "$left"
+[[ $built_status -eq 0 ]] || fail "$sig" "the release build could not attach it"
 mapfile -t built <<<"$made"
+built_file "$zip" "${built[1]}"
 cmp -s "${built[1]}" "$release/$zip" ||
   fail "$zip" "its point.exe is the signed rebuild, but the rest is not what $source builds"
 ok "$zip" "the ZIP $source builds, with the signed point.exe, byte for byte"

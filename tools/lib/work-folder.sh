@@ -7,12 +7,33 @@
 # caller's or root's and no one else may write in them (but a sticky folder
 # of root's, as /tmp is, where no one may move another's files), so that no
 # other user can put or swap anything in what is built there.
+# A link on the way to it is followed only where it is the caller's or
+# root's. In a user namespace, / may be root's of the host, which shows as
+# the overflow uid.
 private_path() {
-  local path me owner mode
+  local path me owner mode part walked="" overflow
   me=$(id -u)
+  overflow=$(cat /proc/sys/kernel/overflowuid 2>/dev/null || echo 65534)
+  [[ $1 == /* ]] || walked=$PWD
+  local -a parts
+  IFS=/ read -r -a parts <<<"$1"
+  for part in "${parts[@]}"; do
+    [[ -z $part ]] && continue
+    walked=$walked/$part
+    if [[ -L $walked ]]; then
+      owner=$(stat -c '%u' -- "$walked")
+      if [[ $owner != "$me" && $owner != 0 ]]; then
+        echo "$walked is a link of another user's (uid $owner): not following it" >&2
+        return 1
+      fi
+    fi
+  done
   path=$(cd -- "$1" && pwd -P) || return 1
   while :; do
     read -r owner mode <<<"$(stat -c '%u %a' -- "$path")"
+    if [[ $path == / && $owner == "$overflow" && $me != 0 ]]; then
+      owner=0
+    fi
     if [[ $owner != "$me" && $owner != 0 ]]; then
       echo "$path belongs to another user (uid $owner): not building under it" >&2
       return 1
