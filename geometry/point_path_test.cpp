@@ -27,6 +27,7 @@ bool asked() { return __atomic_load_n(&plane::detail::Choice<>::known, __ATOMIC_
 std::vector<plane::Point> points(std::size_t count) {
   constexpr std::array<float, 7> kValues = {1.0F, -2.0F, 0.0F, -0.0F, 3.5F, -1e-40F, 7e30F};
   std::vector<plane::Point> made;
+  made.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     made.emplace_back(kValues.at(i % kValues.size()),
                       kValues.at((i / kValues.size()) % kValues.size()));

@@ -370,6 +370,28 @@ def test_verify_release_rebuilds_in_a_sandboxed_fresh_root(release):
     assert any(line.startswith(f"ok   {os.path.basename(release.zip)}:") for line in said[inside:])
 
 
+def test_verify_release_takes_from_the_record_only_how_to_rebuild(release, run, work_dir):
+    # A record, signed anew, that names a package the rebuild's tools do not
+    # bring, and a Python older than the root's, which runs the checks:
+    # neither reaches the fresh root.
+    if not SANDBOX:
+        pytest.skip("left out: this machine gives no user namespace (a chroot), where the "
+                    "fresh root is made and entered")
+
+    def recorded(data):
+        return re.sub(rb"\n python3-minimal \(= [^)]*\),", b"\n hello (= 2.10-3),"
+                      b"\n python3-minimal (= 3.11.0~rc1-1),", data)
+    with tempfile.TemporaryDirectory(dir=work_dir) as copy:
+        release.copy_to(copy)
+        release.rewrite(run, copy, release.buildinfo, recorded)
+        result = release.verify(copy, options=["--fresh-root"])
+    said = result.stdout + result.stderr
+    assert "note: the record names hello, which the rebuild's tools do not bring: not " \
+        "installed" in said, said
+    assert re.search(r"note: python3-minimal stays at \S+, as it checks the release: the "
+                     r"record's 3\.11\.0~rc1-1 is older", said), said
+
+
 def test_verify_release_passes_from_a_shell_that_sets_what_changes_a_build(release, work_dir):
     # Each of these changed the rebuild, and failed the honest release.
     os.makedirs(os.path.join(work_dir, "tmp"), exist_ok=True)
@@ -380,6 +402,36 @@ def test_verify_release_passes_from_a_shell_that_sets_what_changes_a_build(relea
                TMPDIR="tmp")
     result = release.verify(release.folder, cwd=work_dir, env=env)
     assert result.returncode == 0, result.stdout + result.stderr
+
+
+@pytest.mark.skipif(not SANDBOX, reason="left out: this machine gives no user namespace (a "
+                    "chroot), where the rebuild's sandbox is made")
+def test_verify_release_passes_for_a_user_who_is_not_root(release, work_dir):
+    # The honest release, its keyring and CA file where anyone may read
+    # them, verified by a user who is not root (uid 4242, no account), from
+    # the checkout, in a work folder of that user's: the sandbox is that
+    # user's own.
+    if os.geteuid() != 0:
+        pytest.skip("left out: run by a user who is not root, the other tests are this one")
+    shared = tempfile.mkdtemp(dir=work_dir)
+    os.chmod(shared, 0o755)
+    for name in ("armored", "ca"):
+        shutil.copy(release.keys[name], shared)
+    folder = os.path.join(shared, "release")
+    shutil.copytree(release.folder, folder)
+    build = os.path.join(shared, "build")
+    os.mkdir(build)
+    os.chown(build, 4242, 4242)
+    env = dict(without_keys(), HOME="/nonexistent", PLANE_RELEASE_WORK=build)
+    result = subprocess.run(
+        ["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups",
+         os.path.join(release.tree, "tools", "verify-release.sh"), folder,
+         os.path.join(shared, os.path.basename(release.keys["armored"])),
+         os.path.join(shared, os.path.basename(release.keys["ca"]))],
+        capture_output=True, text=True, check=False, env=env, cwd=shared)
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert f"ok   {release.archive}: plane-{release.version}.tar.gz rebuilds it byte for byte" in \
+        result.stdout, result.stdout
 
 
 @pytest.mark.parametrize("checkout, said", [

@@ -226,12 +226,29 @@ def bounded(archive, name):
         raise Refused(name, f"not an archive that unpacks: {error}") from None
 
 
+def bounded_info(name):
+    """The TarInfo class that tarfile reads the archive NAME's members into,
+    which refuses a pax header or a GNU long name larger than HEADER_LIMIT
+    as tarfile meets it, before tarfile reads it: bounded() walks the
+    headers by their ustar size fields, where a pax header may give the
+    next member another size, and so another place for the header after it."""
+    class Bounded(tarfile.TarInfo):
+        def _proc_member(self, tar):
+            if self.type in (tarfile.XHDTYPE, tarfile.XGLTYPE, tarfile.SOLARIS_XHDTYPE,
+                             tarfile.GNUTYPE_LONGNAME, tarfile.GNUTYPE_LONGLINK) and \
+                    self.size > HEADER_LIMIT:
+                raise Refused(name, f"holds a header of {self.size} bytes, more than "
+                                    f"{HEADER_LIMIT} that a name and its fields take")
+            return super()._proc_member(tar)
+    return Bounded
+
+
 def unpack(archive, name, dest, top):
     bounded(archive, name)
     os.mkdir(dest, 0o755)
     total, seen, times = 0, set(), []
     try:
-        with tarfile.open(archive, mode="r|gz") as tar:
+        with tarfile.open(archive, mode="r|gz", tarinfo=bounded_info(name)) as tar:
             for count, member in enumerate(tar, 1):
                 if count > MEMBER_LIMIT:
                     raise Refused(name, f"holds more than {MEMBER_LIMIT} members")
@@ -269,7 +286,7 @@ def unpack(archive, name, dest, top):
 def member(archive, name, suffix, output):
     bounded(archive, name)
     try:
-        with tarfile.open(archive, mode="r|gz") as tar:
+        with tarfile.open(archive, mode="r|gz", tarinfo=bounded_info(name)) as tar:
             for entry in tar:
                 if entry.isfile() and entry.name.endswith("/" + suffix):
                     if entry.size > FILE_LIMIT:

@@ -5,6 +5,7 @@ archive; that tools/buildinfo.py takes a build record only in the form it
 writes; and that tools/install-deps.sh says what to run as root whenever
 it cannot run it."""
 
+import gzip
 import importlib
 import io
 import os
@@ -131,6 +132,48 @@ def test_an_archive_bomb_is_refused_before_it_is_read(release_files, work_dir):
         assert "holds a header of" in refused.value.why, refused.value.why
 
 
+def pax_block(records):
+    """A pax header of these key=value records, its ustar header and its
+    data, padded to whole blocks."""
+    data = b""
+    for key, value in records.items():
+        body = f" {key}={value}\n".encode()
+        length = len(body) + 1
+        while len(str(length).encode() + body) != length:
+            length += 1
+        data += str(length).encode() + body
+    return header("././@PaxHeader", tarfile.XHDTYPE, len(data)) + padded(data)
+
+
+def header(name, kind, size):
+    info = tarfile.TarInfo(name)
+    info.type, info.size = kind, size
+    return info.tobuf(format=tarfile.USTAR_FORMAT)
+
+
+def padded(data):
+    return data + bytes(-len(data) % 512)
+
+
+def test_a_pax_size_that_moves_the_next_header_is_no_way_around_the_bound(release_files,
+                                                                         work_dir):
+    # A pax header gives the next member 1 KiB where its ustar field says
+    # none: a walk by the ustar fields meets zeros there and takes the
+    # archive's end, while tarfile skips them and reads the 2 MiB pax header
+    # after them whole. Refused as tarfile meets it, before it reads it.
+    path = os.path.join(work_dir, "moved.tar.gz")
+    with gzip.open(path, "wb") as f:
+        f.write(pax_block({"size": 1024}) + header("top/a", tarfile.REGTYPE, 0) + bytes(1024) +
+                header("././@PaxHeader", tarfile.XHDTYPE, 2 << 20) + padded(b"x" * (2 << 20)) +
+                header("top/b", tarfile.REGTYPE, 0) + bytes(1024))
+    assert os.path.getsize(path) < 64 << 10
+    for read in (lambda: release_files.unpack(path, "moved", os.path.join(work_dir, "moved"), "top"),
+                 lambda: release_files.member(path, "moved", "b", os.path.join(work_dir, "b"))):
+        with pytest.raises(release_files.Refused) as refused:
+            read()
+        assert "holds a header of 2097152 bytes" in refused.value.why, refused.value.why
+
+
 @pytest.mark.parametrize("entries, said", [
     pytest.param({"plane/bin/point.exe": b"MZ" + bytes(80 << 20)}, "larger than",
                  id="a member that inflates past the bound"),
@@ -247,6 +290,28 @@ def test_a_build_record_is_read_by_its_grammar(source_dir, work_dir, old, new, s
         assert result.returncode != 0 and result.stdout == ""
         assert result.stderr.startswith("FAIL plane-1.0.0.buildinfo:") and said in result.stderr, \
             result.stderr
+
+
+def test_a_build_record_names_every_tool_or_is_not_written(source_dir, work_dir, monkeypatch):
+    # A build that ran a Python no package holds (pyenv's, say): the record
+    # could not name it, so none is written.
+    sys.path.insert(0, os.path.join(source_dir, "tools"))
+    try:
+        buildinfo = importlib.import_module("buildinfo")
+    finally:
+        sys.path.pop(0)
+    python = os.path.join(work_dir, "pyenv", "shims", "python3")
+    os.makedirs(os.path.dirname(python))
+    with open(python, "w", encoding="utf-8"):
+        pass
+    monkeypatch.setattr(buildinfo, "build_files", lambda build_dir: {python})
+    output = os.path.join(work_dir, "unnamed.buildinfo")
+    arguments = buildinfo.argparse.Namespace(build_dirs=["build"], output=output, version="1.0.0",
+                                             commit="0" * 40, file=[], epoch="0")
+    with pytest.raises(SystemExit) as stopped:
+        buildinfo.write(arguments)
+    assert f"the build used {python}, which no installed package holds" in str(stopped.value)
+    assert not os.path.exists(output) and not os.path.exists(output + ".partial")
 
 
 STUBS = {

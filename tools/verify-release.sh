@@ -276,12 +276,10 @@ if $fresh_root; then
   echo "making a fresh $debian root in $fresh ..."
   # The hook runs in mmdebstrap's namespace, with the root as $1.
   # shellcheck disable=SC2016
-  PLANE_PINS=$work/pins mmdebstrap --quiet --variant=apt --mode=unshare \
+  PLANE_PIN_HOOK=$PWD/tools/lib/fresh-root-pins.sh PLANE_PINS=$work/pins \
+    mmdebstrap --quiet --variant=apt --mode=unshare \
     --include="$(IFS=,; echo "${tools[*]}")" \
-    --customize-hook='while read -r pin; do
-        chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-          --no-install-recommends --allow-downgrades "$pin" >/dev/null 2>&1 ||
-        echo "note: the archive no longer has $pin"; done <"$PLANE_PINS"' \
+    --customize-hook='"$PLANE_PIN_HOOK" "$1" "$PLANE_PINS"' \
     "$debian" "$fresh" "${sources[@]}" </dev/null >"$work/mmdebstrap.log" 2>&1 ||
     fail "$dir" "mmdebstrap could not make a $debian root: $(tail -n 1 "$work/mmdebstrap.log")"
   grep '^note: ' "$work/mmdebstrap.log" || true

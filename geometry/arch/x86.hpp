@@ -239,9 +239,9 @@ constexpr Level kPromised = Level::kSse2;
 #else
 constexpr Level kPromised = Level::kScalar;
 #endif
-#if defined(__SSE2__)
+#if defined(PLANE_X86_CHOOSES) && defined(__SSE2__)
 constexpr detail::Offset kChoiceFrom = 2 * avx512::kPoints;
-#else
+#elif defined(PLANE_X86_CHOOSES)
 constexpr detail::Offset kChoiceFrom = sse2::kPoints;
 #endif
 
