@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "benchmark/batch_sizes.hpp"
@@ -110,23 +112,53 @@ bool& some_codes_differ() {
   return differ;
 }
 
+// Room for `count` values of T from `offset` bytes past the start of a
+// cache line (64 bytes), whatever the heap gives: each benchmark places its
+// points and codes alike, so that no run times another's luck.
+template <typename T>
+class Placed {
+ public:
+  Placed(std::size_t count, std::size_t offset)
+      : storage_(count * sizeof(T) + kLine + offset), count_(count) {
+    void* start = storage_.data();
+    std::size_t room = storage_.size();
+    start = std::align(kLine, count * sizeof(T) + offset, start, room);
+    data_ = reinterpret_cast<T*>(static_cast<std::byte*>(start) + offset);  // NOLINT
+  }
+  [[nodiscard]] T* data() const { return data_; }
+  [[nodiscard]] std::span<T> values() const { return {data_, count_}; }
+
+ private:
+  static constexpr std::size_t kLine = 64;
+  std::vector<std::byte> storage_;
+  std::size_t count_;
+  T* data_ = nullptr;
+};
+
+// Where the codes start: on a cache line's start, or 16 bytes past it, as
+// glibc's malloc gives a block.
+enum class Codes : std::size_t { kAligned = 0, kAsMallocGives = 16 };
+
 // Runs a batch function (points, codes, count), quadrants or a hand-written
-// kernel, over the batch, once its codes are checked against quadrant's.
+// kernel, over the batch, once its codes are checked against quadrant's:
+// the points from a cache line's start, the codes as `where` says.
 template <typename Kernel>
-void kernel_batch(benchmark::State& state, Kernel kernel) {
-  const std::vector<Point>& points = sample_points(state.range(0));
-  std::vector<int> codes(points.size());
-  std::vector<int> expected(points.size());
-  std::transform(points.begin(), points.end(), expected.begin(),
+void kernel_batch(benchmark::State& state, Kernel kernel, Codes where = Codes::kAligned) {
+  const std::vector<Point>& sample = sample_points(state.range(0));
+  const Placed<Point> points(sample.size(), 0);
+  std::copy(sample.begin(), sample.end(), points.data());
+  const Placed<int> codes(sample.size(), static_cast<std::size_t>(where));
+  std::vector<int> expected(sample.size());
+  std::transform(sample.begin(), sample.end(), expected.begin(),
                  [](const Point& p) { return p.quadrant(); });
-  kernel(points.data(), codes.data(), points.size());
-  if (codes != expected) {
+  kernel(points.data(), codes.data(), sample.size());
+  if (!std::equal(expected.begin(), expected.end(), codes.values().begin())) {
     some_codes_differ() = true;
     state.SkipWithError("the batch's codes differ from quadrant's");
     return;
   }
-  time_batch(state, points.size(), codes.data(),
-             [&] { kernel(points.data(), codes.data(), points.size()); });
+  time_batch(state, sample.size(), codes.data(),
+             [&] { kernel(points.data(), codes.data(), sample.size()); });
 }
 
 template <typename Classify>
@@ -141,6 +173,14 @@ void BM_Quadrants(benchmark::State& state) {
   kernel_batch(state, [](const Point* points, int* codes, std::size_t count) {
     quadrants(points, std::next(points, static_cast<std::ptrdiff_t>(count)), codes);
   });
+}
+void BM_QuadrantsCodesAsMallocGives(benchmark::State& state) {
+  kernel_batch(
+      state,
+      [](const Point* points, int* codes, std::size_t count) {
+        quadrants(points, std::next(points, static_cast<std::ptrdiff_t>(count)), codes);
+      },
+      Codes::kAsMallocGives);
 }
 void BM_PointQuadrant(benchmark::State& state) {
   classify_batch(state, [](const Point& p) { return p.quadrant(); });
@@ -225,6 +265,7 @@ void short_and_batch_sizes(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(BM_Quadrants)->Apply(short_and_batch_sizes);
+BENCHMARK(BM_QuadrantsCodesAsMallocGives)->Apply(batch_sizes);
 BENCHMARK(BM_PointQuadrant)->Apply(batch_sizes);
 BENCHMARK(BM_ReadAndWrite)->Apply(batch_sizes);
 BENCHMARK(BM_EarlyReturns)->Apply(batch_sizes);

@@ -21,6 +21,11 @@
 #include <vector>
 
 #include "geometry/point.hpp"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #if __cplusplus >= 201703L
 #include "benchmark/hand_kernels.hpp"
 #endif
@@ -247,6 +252,41 @@ void expect_batch(const Batch& batch, const char* mode, const std::vector<Pair>&
   }
 }
 
+#if defined(__linux__)
+// Every length up to 40 whose points end, and whose codes end, where a page
+// no one may read begins: a path that read or wrote a byte past either, as
+// a whole vector at the end of a batch would, ends the test with SIGSEGV.
+void expect_nothing_past_the_end(const Batch& batch, const std::vector<plane::Point>& points) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* const mapped =
+      mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    std::cout << "no pages to place a batch at the end of\n";
+    ++wrong;
+    return;
+  }
+  auto* const bytes = static_cast<unsigned char*>(mapped);
+  mprotect(std::next(bytes, static_cast<std::ptrdiff_t>(page)), page, PROT_NONE);
+  mprotect(std::next(bytes, static_cast<std::ptrdiff_t>(3 * page)), page, PROT_NONE);
+  for (std::size_t length = 1; length <= 40; ++length) {
+    auto* const first = reinterpret_cast<plane::Point*>(  // NOLINT
+        std::next(bytes, static_cast<std::ptrdiff_t>(page - length * sizeof(plane::Point))));
+    auto* const out = reinterpret_cast<int*>(  // NOLINT
+        std::next(bytes, static_cast<std::ptrdiff_t>(3 * page - length * sizeof(int))));
+    std::memcpy(first, points.data(), length * sizeof(plane::Point));
+    batch.classify(first, std::next(first, static_cast<std::ptrdiff_t>(length)), out);
+    for (std::size_t i = 0; i < length; ++i) {
+      if (*std::next(out, static_cast<std::ptrdiff_t>(i)) != points[i].quadrant()) {
+        std::cout << batch.name << ": " << length << " points at a page's end: code " << i
+                  << " wrong\n";
+        ++wrong;
+      }
+    }
+  }
+  munmap(mapped, 4 * page);
+}
+#endif
+
 // Every pass over the pairs; the flags are cleared before and read after.
 void check(const char* mode, const std::vector<Pair>& pairs) {
   const int wrong_before = wrong;
@@ -264,6 +304,9 @@ void check(const char* mode, const std::vector<Pair>& pairs) {
   for (const Batch& batch : batches()) {
     if (batch.runs_here) {
       expect_batch(batch, mode, pairs, points);
+#if defined(__linux__)
+      expect_nothing_past_the_end(batch, points);
+#endif
     }
   }
   if (wrong != wrong_before) {

@@ -13,11 +13,11 @@
 
 namespace {
 
-// The shortest batch that may ask the processor: two AVX-512 vectors where
+// The shortest batch that may ask the processor: one AVX-512 vector where
 // the flags promise SSE2 (x86-64's baseline), one SSE2 vector where they
 // promise none (i686's).
 #if defined(__SSE2__)
-constexpr std::size_t kAskedFrom = 32;
+constexpr std::size_t kAskedFrom = 16;
 #else
 constexpr std::size_t kAskedFrom = 4;
 #endif

@@ -458,7 +458,7 @@ def test_the_source_package_builds_in_a_root_of_its_build_depends(packages):
         f"copy-out /build/log {folder}",
         *(f"copy-out /build/{deb} {folder}" for deb in packages.debs.values()),
     ]
-    made = try_run("mmdebstrap", "--variant=buildd", "--include=ca-certificates",
+    made = try_run("mmdebstrap", "--variant=buildd", "--include=ca-certificates,passwd",
                    *(f"--customize-hook={hook}" for hook in hooks), codename(), "/dev/null",
                    text=True, timeout=900, env=clean_environment())
     assert made.returncode == 0, made.stdout + made.stderr

@@ -51,12 +51,22 @@ inline const char* path() noexcept { return "scalar"; }
 inline bool cap(const char* widest) noexcept { return takes_cap(widest, path()); }
 }  // namespace scalar
 
+// The points that a path leaves once its vectors are done, fewer than a
+// vector's, by the loop over quadrant. A path with a shorter vector or a
+// masked one has a Rest of its own, with the same quadrants; a class, so
+// that its call is to a function the compiler knows throws nothing.
+struct LoopRest {
+  static int* quadrants(const Point* first, const Point* last, int* out) noexcept {
+    return scalar::quadrants(first, last, out);
+  }
+};
+
 // Writes the codes of [first, last) from out on, kPoints at a time by
 // kVectors, two vectors a pass, which keeps the instructions of one busy
-// while the next one's are waited for, and the rest by the loop over
-// quadrant; returns their end. Inlined always, so that it is compiled for
-// the instruction set of the path that runs it.
-template <detail::Offset kPoints, void (*kVectors)(const Point*, int*)>
+// while the next one's are waited for, and the fewer than kPoints left by
+// Rest; returns their end. Inlined always, so that it is compiled for the
+// instruction set of the path that runs it.
+template <detail::Offset kPoints, void (*kVectors)(const Point*, int*), typename Rest = LoopRest>
 __attribute__((always_inline)) inline int* by_vectors(const Point* first, const Point* last,
                                                       int* out) noexcept {
   // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
@@ -77,7 +87,10 @@ __attribute__((always_inline)) inline int* by_vectors(const Point* first, const 
   for (; count - done >= kPoints; done += kPoints) {
     kVectors(first + done, out + done);
   }
-  return scalar::quadrants(first + done, last, out + done);
+  if (done == count) {
+    return out + done;
+  }
+  return Rest::quadrants(first + done, last, out + done);
   // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
 }
 }  // namespace batch

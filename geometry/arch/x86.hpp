@@ -197,7 +197,7 @@ inline Level level() noexcept {
 
 #if defined(PLANE_X86_CHOOSES)
 // Writes the codes of [first, last) from out on by the widest path of this
-// processor that is wider than the flags promise and has two vectors to
+// processor that is wider than the flags promise and has a vector to
 // classify, and returns true; returns false, having written nothing, where
 // there is none. Out of line, so that the short batches' code stays as
 // short as it was.
@@ -205,12 +205,12 @@ __attribute__((noinline)) inline bool quadrants_if_wider(const Point* first, con
                                                          int* out) noexcept {
   const Level here = level();
   const detail::Offset count = last - first;
-  if (here >= Level::kAvx512 && count >= 2 * avx512::kPoints) {
+  if (here >= Level::kAvx512 && count >= avx512::kPoints) {
     avx512::quadrants(first, last, out);
     return true;
   }
 #if !defined(__AVX2__)
-  if (here >= Level::kAvx2 && count >= 2 * avx2::kPoints) {
+  if (here >= Level::kAvx2 && count >= avx2::kPoints) {
     avx2::quadrants(first, last, out);
     return true;
   }
@@ -227,8 +227,8 @@ __attribute__((noinline)) inline bool quadrants_if_wider(const Point* first, con
 #endif
 
 // The path that the unit's flags promise, which runs whatever the
-// processor, and the shortest batch worth the run-time choice: two vectors
-// of the widest path, or, where the flags promise no vectors at all, one of
+// processor, and the shortest batch worth the run-time choice: a vector of
+// the widest path, or, where the flags promise no vectors at all, one of
 // SSE2's. Shorter batches ask nothing of the processor.
 #if defined(PLANE_FLAGS_PROMISE_AVX512)
 constexpr Level kPromised = Level::kAvx512;
@@ -240,7 +240,7 @@ constexpr Level kPromised = Level::kSse2;
 constexpr Level kPromised = Level::kScalar;
 #endif
 #if defined(PLANE_X86_CHOOSES) && defined(__SSE2__)
-constexpr detail::Offset kChoiceFrom = 2 * avx512::kPoints;
+constexpr detail::Offset kChoiceFrom = avx512::kPoints;
 #elif defined(PLANE_X86_CHOOSES)
 constexpr detail::Offset kChoiceFrom = sse2::kPoints;
 #endif

@@ -52,9 +52,23 @@ PLANE_TARGET_AVX2 inline void quadrants_of_vectors(const Point* points, int* cod
   __builtin_memcpy(codes, &code, sizeof code);
 }
 
+// The fewer than eight points left of a batch: four by SSE2's vector where
+// there are four, the rest by the loop over quadrant.
+struct Rest {
+  PLANE_TARGET_AVX2 static int* quadrants(const Point* first, const Point* last,
+                                          int* out) noexcept {
+    if (last - first >= sse2::kPoints) {
+      sse2::quadrants_of_vectors(first, out);
+      first += sse2::kPoints;
+      out += sse2::kPoints;
+    }
+    return scalar::quadrants(first, last, out);
+  }
+};
+
 // Writes the codes of [first, last) from out on; returns their end.
 PLANE_TARGET_AVX2 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
-  return by_vectors<kPoints, quadrants_of_vectors>(first, last, out);
+  return by_vectors<kPoints, quadrants_of_vectors, Rest>(first, last, out);
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 

@@ -47,10 +47,57 @@ PLANE_TARGET_AVX512 inline void quadrants_of_vectors(const Point* points, int* c
   __builtin_memcpy(codes, &code, sizeof code);
 }
 
+// The masked load of _mm512_maskz_loadu_epi32 and the masked store of
+// _mm512_mask_storeu_epi32, through GCC's and Clang's builtins (one name in
+// both), so that the header includes nothing. GCC takes these builtins for
+// ones that may throw, and would give every noexcept function holding one
+// the C++ runtime's personality routine to link; wrapped in functions that
+// say they throw nothing, they give none.
+PLANE_TARGET_AVX512 __attribute__((nothrow, always_inline)) inline Ints load_masked(
+    const Point* points, unsigned short mask) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  return __builtin_ia32_loaddqusi512_mask(reinterpret_cast<const int*>(points), Ints{}, mask);
+}
+PLANE_TARGET_AVX512 __attribute__((nothrow, always_inline)) inline void store_masked(
+    int* codes, Ints code, unsigned short mask) {
+  __builtin_ia32_storedqusi512_mask(codes, code, mask);
+}
+
+// The fewer than sixteen points left of a batch, one or more, in one
+// vector: masked loads read only those points and a masked store writes
+// only their codes, so neither touches memory past them, nor can fault
+// there. by_vectors leaves it none: for a branch on none, GCC would take a
+// path that leaves the caller's codes unwritten, and warn
+// (-Wmaybe-uninitialized).
+struct Rest {
+  PLANE_TARGET_AVX512 static int* quadrants(const Point* first, const Point* last,
+                                            int* out) noexcept {
+    const auto count = static_cast<unsigned int>(last - first);
+    // A point is two ints; the first vector holds eight points, the second
+    // the rest.
+    const unsigned int halves = 2 * count;
+    const auto low_mask = static_cast<unsigned short>(halves >= 16 ? 0xFFFFU : (1U << halves) - 1U);
+    const Ints low = load_masked(first, low_mask);
+    Ints high{};
+    if (count > kPoints / 2) {
+      high =
+          load_masked(first + kPoints / 2, static_cast<unsigned short>((1U << (halves - 16)) - 1U));
+    }
+    const Bits x =
+        __builtin_bit_cast(Bits, __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14, 16,
+                                                         18, 20, 22, 24, 26, 28, 30));
+    const Bits y =
+        __builtin_bit_cast(Bits, __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15, 17,
+                                                         19, 21, 23, 25, 27, 29, 31));
+    store_masked(out, quadrants_of_bits(x, y), static_cast<unsigned short>((1U << count) - 1U));
+    return out + count;
+  }
+};
+
 // Writes the codes of [first, last) from out on; returns their end.
 PLANE_TARGET_AVX512 inline int* quadrants(const Point* first, const Point* last,
                                           int* out) noexcept {
-  return by_vectors<kPoints, quadrants_of_vectors>(first, last, out);
+  return by_vectors<kPoints, quadrants_of_vectors, Rest>(first, last, out);
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 

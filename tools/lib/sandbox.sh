@@ -72,7 +72,7 @@ sandbox() {
   fi
   "${as[@]}" prlimit "${SANDBOX_LIMITS[@]}" -- timeout --kill-after=10 "$SANDBOX_SECONDS" \
     bwrap --unshare-all --uid 1000 --gid 1000 --die-with-parent --new-session --clearenv \
-    "${view[@]}" --proc /proc --dev /dev --tmpfs /tmp --dir /tmp/home \
+    "${view[@]}" --proc /proc --ro-bind /proc/sys /proc/sys --dev /dev --tmpfs /tmp --dir /tmp/home \
     --setenv HOME /tmp/home --setenv TMPDIR /tmp "$@" </dev/null
 }
 
