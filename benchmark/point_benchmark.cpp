@@ -20,6 +20,7 @@
 
 #include "benchmark/batch_sizes.hpp"
 #include "benchmark/hand_kernels.hpp"
+#include "benchmark/peers/peers.hpp"
 #include "geometry/point.hpp"
 
 namespace plane {
@@ -182,6 +183,24 @@ void BM_QuadrantsCodesAsMallocGives(benchmark::State& state) {
       },
       Codes::kAsMallocGives);
 }
+#if PLANE_PEER_HIGHWAY_DYNAMIC
+void BM_HighwayDynamic(benchmark::State& state) { kernel_batch(state, peers::highway_dynamic); }
+#endif
+#if PLANE_PEER_HIGHWAY_STATIC
+void BM_HighwayStatic(benchmark::State& state) { kernel_batch(state, peers::highway_static); }
+#endif
+#if PLANE_PEER_CLONES
+void BM_TargetClones(benchmark::State& state) { kernel_batch(state, peers::target_clones); }
+// The floor: no classification, only its traffic, streamed past the caches.
+void BM_StreamedReadAndWrite(benchmark::State& state) {
+  const std::vector<Point>& sample = sample_points(state.range(0));
+  const Placed<Point> points(sample.size(), 0);
+  std::copy(sample.begin(), sample.end(), points.data());
+  const Placed<int> codes(sample.size(), 0);
+  time_batch(state, sample.size(), codes.data(),
+             [&] { peers::streamed_read_and_write(points.data(), codes.data(), sample.size()); });
+}
+#endif
 void BM_PointQuadrant(benchmark::State& state) {
   classify_batch(state, [](const Point& p) { return p.quadrant(); });
 }
@@ -266,6 +285,16 @@ void short_and_batch_sizes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_Quadrants)->Apply(short_and_batch_sizes);
 BENCHMARK(BM_QuadrantsCodesAsMallocGives)->Apply(batch_sizes);
+#if PLANE_PEER_HIGHWAY_DYNAMIC
+BENCHMARK(BM_HighwayDynamic)->Apply(short_and_batch_sizes);
+#endif
+#if PLANE_PEER_HIGHWAY_STATIC
+BENCHMARK(BM_HighwayStatic)->Apply(short_and_batch_sizes);
+#endif
+#if PLANE_PEER_CLONES
+BENCHMARK(BM_TargetClones)->Apply(short_and_batch_sizes);
+BENCHMARK(BM_StreamedReadAndWrite)->Apply(batch_sizes);
+#endif
 BENCHMARK(BM_PointQuadrant)->Apply(batch_sizes);
 BENCHMARK(BM_ReadAndWrite)->Apply(batch_sizes);
 BENCHMARK(BM_EarlyReturns)->Apply(batch_sizes);

@@ -105,20 +105,23 @@ namespace detail {
 using Offset = decltype(static_cast<const Point*>(nullptr) - static_cast<const Point*>(nullptr));
 
 // What the run-time choice of a batch's path keeps: the widest path of this
-// processor (0 until asked) and the cap that cap_quadrants set (0 for
-// none). Data alone, with no code, so that units built for different
-// instruction sets share it without sharing any of each other's code; a
-// class template's members, so that C++14 has one of each in the program.
+// processor (0 until asked), the cap that cap_quadrants set (0 for none),
+// and the path chosen from the two (0 until chosen again). Data alone, with no code, so that units
+// built for different instruction sets share it without sharing any of each other's code; a class
+// template's members, so that C++14 has one of each in the program.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 template <typename Unused = void>
 struct Choice {
   static int known;
   static int cap;
+  static int chosen;
 };
 template <typename Unused>
 int Choice<Unused>::known = 0;
 template <typename Unused>
 int Choice<Unused>::cap = 0;
+template <typename Unused>
+int Choice<Unused>::chosen = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Whether the strings a and b are the same.
@@ -171,6 +174,12 @@ constexpr bool same_name(const char* a, const char* b) noexcept {
 #define PLANE_BATCH scalar  // NOLINT(cppcoreguidelines-macro-usage)
 #endif
 
+#if defined(__GNUC__) || defined(__clang__)
+#define PLANE_ALWAYS_INLINE __attribute__((always_inline))  // NOLINT(cppcoreguidelines-macro-usage)
+#else
+#define PLANE_ALWAYS_INLINE
+#endif
+
 // C++14 has no nested namespace definitions.
 namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
 inline namespace PLANE_BATCH_LEVEL {
@@ -181,8 +190,10 @@ inline namespace PLANE_BATCH_LEVEL {
 // as many points at once as the widest vector instructions that both the
 // processor and the operating system support, of those the header has a
 // path for: on x86 chosen once, at the first call that is long enough, where
-// the unit's flags do not already promise the widest.
-inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
+// the unit's flags do not already promise the widest. Inlined always, where
+// the compiler can, so that a short batch pays no call.
+PLANE_ALWAYS_INLINE inline int* quadrants(const Point* first, const Point* last,
+                                          int* out) noexcept {
   return batch::PLANE_BATCH::quadrants(first, last, out);
 }
 
@@ -208,6 +219,7 @@ inline bool cap_quadrants(const char* widest) noexcept { return batch::PLANE_BAT
 #undef PLANE_BATCH
 #undef PLANE_BATCH_LEVEL
 #undef PLANE_HAS_VECTORS
+#undef PLANE_ALWAYS_INLINE
 #undef PLANE_HAS_BUILTIN_BIT_CAST
 #undef PLANE_NODISCARD
 #undef PLANE_CPLUSPLUS

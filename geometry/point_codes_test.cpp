@@ -269,10 +269,11 @@ void expect_nothing_past_the_end(const Batch& batch, const std::vector<plane::Po
   mprotect(std::next(bytes, static_cast<std::ptrdiff_t>(page)), page, PROT_NONE);
   mprotect(std::next(bytes, static_cast<std::ptrdiff_t>(3 * page)), page, PROT_NONE);
   for (std::size_t length = 1; length <= 40; ++length) {
-    auto* const first = reinterpret_cast<plane::Point*>(  // NOLINT
-        std::next(bytes, static_cast<std::ptrdiff_t>(page - length * sizeof(plane::Point))));
-    auto* const out = reinterpret_cast<int*>(  // NOLINT
-        std::next(bytes, static_cast<std::ptrdiff_t>(3 * page - length * sizeof(int))));
+    // Through void*: the pages start aligned, and so do these places.
+    auto* const first = static_cast<plane::Point*>(static_cast<void*>(
+        std::next(bytes, static_cast<std::ptrdiff_t>(page - length * sizeof(plane::Point)))));
+    auto* const out = static_cast<int*>(static_cast<void*>(
+        std::next(bytes, static_cast<std::ptrdiff_t>(3 * page - length * sizeof(int)))));
     std::memcpy(first, points.data(), length * sizeof(plane::Point));
     batch.classify(first, std::next(first, static_cast<std::ptrdiff_t>(length)), out);
     for (std::size_t i = 0; i < length; ++i) {

@@ -51,6 +51,43 @@ inline const char* path() noexcept { return "scalar"; }
 inline bool cap(const char* widest) noexcept { return takes_cap(widest, path()); }
 }  // namespace scalar
 
+// The path that a run-time choice takes, found once into the state that
+// every unit shares: the widest that kProbe finds the processor runs (a
+// level from 1 up, asked the first time), or the cap where that is
+// narrower. Calls at once may each find it, and store the same; one that
+// meets a new cap finds it again. Out of line, so that what the calls
+// inline is the read alone.
+template <int (*kProbe)() noexcept>
+__attribute__((noinline, cold)) inline int choose() noexcept {
+  int known = __atomic_load_n(&detail::Choice<>::known, __ATOMIC_RELAXED);
+  if (known == 0) {
+    known = kProbe();
+    __atomic_store_n(&detail::Choice<>::known, known, __ATOMIC_RELAXED);
+  }
+  int cap = 0;
+  int chosen = 0;
+  do {
+    cap = __atomic_load_n(&detail::Choice<>::cap, __ATOMIC_RELAXED);
+    chosen = cap != 0 && cap < known ? cap : known;
+    __atomic_store_n(&detail::Choice<>::chosen, chosen, __ATOMIC_RELAXED);
+  } while (__atomic_load_n(&detail::Choice<>::cap, __ATOMIC_RELAXED) != cap);
+  return chosen;
+}
+
+// The path that the run-time choice takes, as choose() finds it.
+template <int (*kProbe)() noexcept>
+inline int chosen() noexcept {
+  const int found = __atomic_load_n(&detail::Choice<>::chosen, __ATOMIC_RELAXED);
+  return found != 0 ? found : choose<kProbe>();
+}
+
+// Caps the run-time choice at level (0 for none); the next batch long
+// enough chooses again.
+inline void set_cap(int level) noexcept {
+  __atomic_store_n(&detail::Choice<>::cap, level, __ATOMIC_RELAXED);
+  __atomic_store_n(&detail::Choice<>::chosen, 0, __ATOMIC_RELAXED);
+}
+
 // The points that a path leaves once its vectors are done, fewer than a
 // vector's, by the loop over quadrant. A path with a shorter vector or a
 // masked one has a Rest of its own, with the same quadrants; a class, so

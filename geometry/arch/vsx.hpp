@@ -76,24 +76,17 @@ namespace batch {  // NOLINT(modernize-concat-nested-namespaces)
 namespace vsx {
 
 #if defined(PLANE_VSX_CHOOSES)
-// Whether the processor has POWER9's instructions (ISA 3.0: AT_HWCAP2's
-// PPC_FEATURE2_ARCH_3_00), asked once into the state that every unit
-// shares; calls at once may each ask, and store the same. Out of line, so
-// that what the calls inline is the read alone.
-__attribute__((noinline, cold)) inline int ask_the_processor() noexcept {
+// 2 where the processor has POWER9's instructions (ISA 3.0: AT_HWCAP2's
+// PPC_FEATURE2_ARCH_3_00), 1 where it has POWER8's alone. Asked once, by
+// choose().
+inline int probe() noexcept {
   constexpr unsigned long kArch300 = 0x00800000UL;
-  const int found = (getauxval(AT_HWCAP2) & kArch300) != 0U ? 2 : 1;
-  __atomic_store_n(&detail::Choice<>::known, found, __ATOMIC_RELAXED);
-  return found;
+  return (getauxval(AT_HWCAP2) & kArch300) != 0U ? 2 : 1;
 }
 
-// Whether the run-time choice may take POWER9's path: the processor has it
+// Whether the run-time choice takes POWER9's path: the processor has it
 // and no cap keeps to POWER8's.
-inline bool has_power9() noexcept {
-  const int known = __atomic_load_n(&detail::Choice<>::known, __ATOMIC_RELAXED);
-  const int cap = __atomic_load_n(&detail::Choice<>::cap, __ATOMIC_RELAXED);
-  return (known != 0 ? known : ask_the_processor()) == 2 && cap != 1;
-}
+inline bool has_power9() noexcept { return chosen<probe>() == 2; }
 #endif
 
 // The name of the path that a batch of four vectors or more runs.
@@ -118,7 +111,7 @@ inline bool cap(const char* widest) noexcept {
   if (found < 0) {
     return false;
   }
-  __atomic_store_n(&detail::Choice<>::cap, found, __ATOMIC_RELAXED);
+  set_cap(found);
   return true;
 }
 

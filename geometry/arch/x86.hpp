@@ -176,55 +176,13 @@ inline Processor this_processor() noexcept {
   return cpu;
 }
 
-// The widest path of this processor, read once into the state that every
-// unit shares: the first call asks the processor, the later ones read what
-// it found. Calls at once may each ask, and store the same. Out of line, so
-// that what the calls inline is the read alone.
-__attribute__((noinline, cold)) inline int ask_the_processor() noexcept {
-  const int found = static_cast<int>(level_of(this_processor()));
-  __atomic_store_n(&detail::Choice<>::known, found, __ATOMIC_RELAXED);
-  return found;
-}
+// The widest path of this processor. Asked once, by choose(): out of line,
+// and cold.
+inline int probe() noexcept { return static_cast<int>(level_of(this_processor())); }
 
-// The path that the run-time choice may take: the processor's widest, or
-// the cap if it is narrower.
-inline Level level() noexcept {
-  const int known = __atomic_load_n(&detail::Choice<>::known, __ATOMIC_RELAXED);
-  const int widest = known != 0 ? known : ask_the_processor();
-  const int cap = __atomic_load_n(&detail::Choice<>::cap, __ATOMIC_RELAXED);
-  return static_cast<Level>(cap != 0 && cap < widest ? cap : widest);
-}
-
-#if defined(PLANE_X86_CHOOSES)
-// Writes the codes of [first, last) from out on by the widest path of this
-// processor that is wider than the flags promise and has a vector to
-// classify, and returns true; returns false, having written nothing, where
-// there is none. Out of line, so that the short batches' code stays as
-// short as it was.
-__attribute__((noinline)) inline bool quadrants_if_wider(const Point* first, const Point* last,
-                                                         int* out) noexcept {
-  const Level here = level();
-  const detail::Offset count = last - first;
-  if (here >= Level::kAvx512 && count >= avx512::kPoints) {
-    avx512::quadrants(first, last, out);
-    return true;
-  }
-#if !defined(__AVX2__)
-  if (here >= Level::kAvx2 && count >= avx2::kPoints) {
-    avx2::quadrants(first, last, out);
-    return true;
-  }
-#endif
-#if !defined(__SSE2__)
-  if (here >= Level::kSse2) {
-    sse2::quadrants(first, last, out);
-    return true;
-  }
-#endif
-  return false;
-}
-
-#endif
+// The path that the run-time choice takes: the processor's widest, or the
+// cap if it is narrower.
+inline Level level() noexcept { return static_cast<Level>(chosen<probe>()); }
 
 // The path that the unit's flags promise, which runs whatever the
 // processor, and the shortest batch worth the run-time choice: a vector of
@@ -277,20 +235,36 @@ inline bool cap(const char* widest) noexcept {
   if (widest != nullptr && found == 0) {
     return false;
   }
-  __atomic_store_n(&detail::Choice<>::cap, found, __ATOMIC_RELAXED);
+  set_cap(found);
   return true;
 }
 
-// Writes the codes of [first, last) from out on; returns their end. A batch
-// shorter than kChoiceFrom is left to the path that the flags promise,
-// inline, and asks nothing of the processor.
-inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
+// Writes the codes of [first, last) from out on; returns their end: by the
+// widest path of this processor that is wider than the flags promise, or
+// by the path that they promise. A batch shorter than kChoiceFrom is left
+// to the path that the flags promise, inline, and asks nothing of the
+// processor.
+__attribute__((always_inline)) inline int* quadrants(const Point* first, const Point* last,
+                                                     int* out) noexcept {
 #if defined(PLANE_FLAGS_PROMISE_AVX512)
   return avx512::quadrants(first, last, out);
 #else
 #if defined(PLANE_X86_CHOOSES)
-  if (last - first >= kChoiceFrom && quadrants_if_wider(first, last, out)) {
-    return out + (last - first);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+  if (last - first >= kChoiceFrom) {
+    const Level here = level();
+    if (here >= Level::kAvx512) {
+      return avx512::quadrants(first, last, out);
+    }
+#if !defined(__AVX2__)
+    if (here >= Level::kAvx2) {
+      return avx2::quadrants(first, last, out);
+    }
+#endif
+#if !defined(__SSE2__)
+    if (here >= Level::kSse2) {
+      return sse2::quadrants(first, last, out);
+    }
+#endif
   }
 #endif
 #if defined(__AVX2__)
