@@ -106,7 +106,9 @@ using Offset = decltype(static_cast<const Point*>(nullptr) - static_cast<const P
 
 // What the run-time choice of a batch's path keeps: the widest path of this
 // processor (0 until asked), the cap that cap_quadrants set (0 for none),
-// and the path chosen from the two (0 until chosen again). Data alone, with no code, so that units
+// the path chosen from the two (0 until chosen again), and on x86 the
+// batch from which codes are streamed past the caches (0 for never, or
+// not yet asked). Data alone, with no code, so that units
 // built for different instruction sets share it without sharing any of each other's code; a class
 // template's members, so that C++14 has one of each in the program.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
@@ -115,6 +117,7 @@ struct Choice {
   static int known;
   static int cap;
   static int chosen;
+  static long long stream_from;
 };
 template <typename Unused>
 int Choice<Unused>::known = 0;
@@ -122,6 +125,8 @@ template <typename Unused>
 int Choice<Unused>::cap = 0;
 template <typename Unused>
 int Choice<Unused>::chosen = 0;
+template <typename Unused>
+long long Choice<Unused>::stream_from = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Whether the strings a and b are the same.

@@ -215,6 +215,8 @@ std::vector<Batch> batches() {
   all.push_back({"by the SSE2 path", batch::sse2::quadrants, here >= Level::kSse2});
   all.push_back({"by the AVX2 path", batch::avx2::quadrants, here >= Level::kAvx2});
   all.push_back({"by the AVX-512 path", batch::avx512::quadrants, here >= Level::kAvx512});
+  all.push_back({"by the AVX-512 path, streamed past the caches", batch::avx512::quadrants_streamed,
+                 here >= Level::kAvx512});
 #elif PLANE_POWER_PATHS
   namespace vsx = plane::batch::vsx;
   all.push_back({"by the POWER8 path", vsx::power8::quadrants, true});

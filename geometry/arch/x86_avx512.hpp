@@ -31,10 +31,10 @@ PLANE_TARGET_AVX512 inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
   return greater <= detail::Offsets::kLastInQuadrant ? signs + 1 : origin_or_axis;
 }
 
-// Classifies sixteen points, read as x, y pairs from points: AVX-512
+// The codes of sixteen points, read as x, y pairs from points: AVX-512
 // permutes two sources across the whole vector in one step, so the codes
 // come out in order.
-PLANE_TARGET_AVX512 inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
+PLANE_TARGET_AVX512 inline Ints codes_of(const Point* points) noexcept {
   Bits low;
   Bits high;
   __builtin_memcpy(&low, points, sizeof low);
@@ -43,7 +43,12 @@ PLANE_TARGET_AVX512 inline void quadrants_of_vectors(const Point* points, int* c
       __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const Bits y =
       __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
-  const Ints code = quadrants_of_bits(x, y);
+  return quadrants_of_bits(x, y);
+}
+
+// Classifies sixteen points.
+PLANE_TARGET_AVX512 inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
+  const Ints code = codes_of(points);
   __builtin_memcpy(codes, &code, sizeof code);
 }
 
@@ -94,9 +99,55 @@ struct Rest {
   }
 };
 
-// Writes the codes of [first, last) from out on; returns their end.
+// A store of sixteen codes past the caches, to a cache line's start (GCC's
+// builtin of _mm512_stream_si512; Clang's non-temporal store), which GCC,
+// again, takes for one that may throw; and the fence that orders such
+// stores before any that follow them.
+PLANE_TARGET_AVX512 __attribute__((nothrow, always_inline)) inline void store_streaming(int* codes,
+                                                                                        Ints code) {
+#if defined(__clang__)
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  __builtin_nontemporal_store(code, reinterpret_cast<Ints*>(codes));
+#else
+  using Quads = long long __attribute__((vector_size(64)));
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  __builtin_ia32_movntdq512(reinterpret_cast<Quads*>(codes), __builtin_bit_cast(Quads, code));
+#endif
+}
+PLANE_TARGET_AVX512 __attribute__((nothrow, always_inline)) inline void fence_streaming() {
+  __builtin_ia32_sfence();
+}
+
+// Writes the codes of [first, last) from out on, streamed past the caches:
+// the first few, up to the next cache line, and the last few by Rest, the
+// rest a line at a time; returns their end.
+PLANE_TARGET_AVX512 inline int* quadrants_streamed(const Point* first, const Point* last,
+                                                   int* out) noexcept {
+  const auto into_line = static_cast<detail::Offset>(
+      (reinterpret_cast<__UINTPTR_TYPE__>(out) / sizeof(int)) %  // NOLINT
+      static_cast<__UINTPTR_TYPE__>(kPoints));
+  if (into_line != 0 && last - first > kPoints - into_line) {
+    out = Rest::quadrants(first, first + (kPoints - into_line), out);
+    first += kPoints - into_line;
+  }
+  for (; last - first >= kPoints; first += kPoints, out += kPoints) {
+    store_streaming(out, codes_of(first));
+  }
+  fence_streaming();
+  return first == last ? out : Rest::quadrants(first, last, out);
+}
+
+// Writes the codes of [first, last) from out on; returns their end. A
+// batch from Choice's stream_from on, which the caches cannot hold, is
+// streamed past them, so that its codes take no room there from what the
+// program reads next; a unit whose flags promise AVX-512 asks nothing of
+// the processor, and streams only where another unit asked it.
 PLANE_TARGET_AVX512 inline int* quadrants(const Point* first, const Point* last,
                                           int* out) noexcept {
+  const long long stream_from = __atomic_load_n(&detail::Choice<>::stream_from, __ATOMIC_RELAXED);
+  if (stream_from != 0 && last - first >= stream_from) {
+    return quadrants_streamed(first, last, out);
+  }
   return by_vectors<kPoints, quadrants_of_vectors, Rest>(first, last, out);
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
