@@ -140,14 +140,21 @@ class Placed {
 // glibc's malloc gives a block.
 enum class Codes : std::size_t { kAligned = 0, kAsMallocGives = 16 };
 
+// The sample of `count` points, placed from a cache line's start.
+Placed<Point> placed_points(std::int64_t count) {
+  const std::vector<Point>& sample = sample_points(count);
+  Placed<Point> points(sample.size(), 0);
+  std::copy(sample.begin(), sample.end(), points.data());
+  return points;
+}
+
 // Runs a batch function (points, codes, count), quadrants or a hand-written
 // kernel, over the batch, once its codes are checked against quadrant's:
 // the points from a cache line's start, the codes as `where` says.
 template <typename Kernel>
 void kernel_batch(benchmark::State& state, Kernel kernel, Codes where = Codes::kAligned) {
   const std::vector<Point>& sample = sample_points(state.range(0));
-  const Placed<Point> points(sample.size(), 0);
-  std::copy(sample.begin(), sample.end(), points.data());
+  const Placed<Point> points = placed_points(state.range(0));
   const Placed<int> codes(sample.size(), static_cast<std::size_t>(where));
   std::vector<int> expected(sample.size());
   std::transform(sample.begin(), sample.end(), expected.begin(),
@@ -193,12 +200,11 @@ void BM_HighwayStatic(benchmark::State& state) { kernel_batch(state, peers::high
 void BM_TargetClones(benchmark::State& state) { kernel_batch(state, peers::target_clones); }
 // The floor: no classification, only its traffic, streamed past the caches.
 void BM_StreamedReadAndWrite(benchmark::State& state) {
-  const std::vector<Point>& sample = sample_points(state.range(0));
-  const Placed<Point> points(sample.size(), 0);
-  std::copy(sample.begin(), sample.end(), points.data());
-  const Placed<int> codes(sample.size(), 0);
-  time_batch(state, sample.size(), codes.data(),
-             [&] { peers::streamed_read_and_write(points.data(), codes.data(), sample.size()); });
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const Placed<Point> points = placed_points(state.range(0));
+  const Placed<int> codes(count, 0);
+  time_batch(state, count, codes.data(),
+             [&] { peers::streamed_read_and_write(points.data(), codes.data(), count); });
 }
 #endif
 void BM_PointQuadrant(benchmark::State& state) {

@@ -428,8 +428,9 @@ def test_the_build_runs_the_tests(packages, build):
     assert re.search(r"\n100% tests passed, 0 tests failed out of [1-9]", packages.outputs[build])
 
 
-def codename():
-    return subprocess.run(["sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME"],
+def os_release(field):
+    """A field of this machine's /etc/os-release, as its shell reads it."""
+    return subprocess.run(["sh", "-c", f". /etc/os-release && echo ${field}"],
                           capture_output=True, text=True, check=True).stdout.strip()
 
 
@@ -459,7 +460,8 @@ def test_the_source_package_builds_in_a_root_of_its_build_depends(packages):
         *(f"copy-out /build/{deb} {folder}" for deb in packages.debs.values()),
     ]
     made = try_run("mmdebstrap", "--variant=buildd", "--include=ca-certificates,passwd",
-                   *(f"--customize-hook={hook}" for hook in hooks), codename(), "/dev/null",
+                   *(f"--customize-hook={hook}" for hook in hooks), os_release("VERSION_CODENAME"),
+                   "/dev/null",
                    text=True, timeout=900, env=clean_environment())
     assert made.returncode == 0, made.stdout + made.stderr
     log = read(os.path.join(folder, "log")).decode()
@@ -476,8 +478,7 @@ def test_the_source_package_builds_in_a_root_of_its_build_depends(packages):
 def test_a_build_at_another_debian_version(packages, build, version):
     folder = packages.builds[build][0]
     (deb,) = [n for n in os.listdir(folder) if n.startswith("plane_") and n.endswith(".deb")]
-    release = subprocess.run(["sh", "-c", ". /etc/os-release && echo ${VERSION_ID%%.*}"],
-                             capture_output=True, text=True, check=True).stdout.strip()
+    release = os_release("VERSION_ID").split(".")[0]
     assert packages.field("plane", "Version", os.path.join(folder, deb)) == \
         version.format(packages.debian_version, release)
 

@@ -21,9 +21,14 @@ import pytest
 
 @pytest.fixture(scope="module")
 def release_files(source_dir):
+    return tool_module(source_dir, "release_files")
+
+
+def tool_module(source_dir, name):
+    """The Python module of tools/ named `name`, imported."""
     sys.path.insert(0, os.path.join(source_dir, "tools"))
     try:
-        return importlib.import_module("release_files")
+        return importlib.import_module(name)
     finally:
         sys.path.pop(0)
 
@@ -125,11 +130,18 @@ def test_an_archive_bomb_is_refused_before_it_is_read(release_files, work_dir):
     path = os.path.join(work_dir, "bomb.tar.gz")
     archive(path, [member("top/a", content=b"a", pax_headers={"comment": "x" * (2 << 20)})])
     assert os.path.getsize(path) < 64 << 10
-    for read in (lambda: release_files.unpack(path, "bomb", os.path.join(work_dir, "bomb"), "top"),
-                 lambda: release_files.member(path, "bomb", "a", os.path.join(work_dir, "a"))):
+    expect_both_refuse(release_files, work_dir, path, "a", "holds a header of")
+
+
+def expect_both_refuse(release_files, work_dir, path, suffix, said):
+    """That unpacking the archive at path, and taking its member that ends
+    in suffix, are each refused, saying said."""
+    name = os.path.basename(path)
+    for read in (lambda: release_files.unpack(path, name, os.path.join(work_dir, name + ".d"), "top"),
+                 lambda: release_files.member(path, name, suffix, os.path.join(work_dir, suffix))):
         with pytest.raises(release_files.Refused) as refused:
             read()
-        assert "holds a header of" in refused.value.why, refused.value.why
+        assert said in refused.value.why, refused.value.why
 
 
 def pax_block(records):
@@ -167,11 +179,7 @@ def test_a_pax_size_that_moves_the_next_header_is_no_way_around_the_bound(releas
                 header("././@PaxHeader", tarfile.XHDTYPE, 2 << 20) + padded(b"x" * (2 << 20)) +
                 header("top/b", tarfile.REGTYPE, 0) + bytes(1024))
     assert os.path.getsize(path) < 64 << 10
-    for read in (lambda: release_files.unpack(path, "moved", os.path.join(work_dir, "moved"), "top"),
-                 lambda: release_files.member(path, "moved", "b", os.path.join(work_dir, "b"))):
-        with pytest.raises(release_files.Refused) as refused:
-            read()
-        assert "holds a header of 2097152 bytes" in refused.value.why, refused.value.why
+    expect_both_refuse(release_files, work_dir, path, "b", "holds a header of 2097152 bytes")
 
 
 @pytest.mark.parametrize("entries, said", [
@@ -295,11 +303,7 @@ def test_a_build_record_is_read_by_its_grammar(source_dir, work_dir, old, new, s
 def test_a_build_record_names_every_tool_or_is_not_written(source_dir, work_dir, monkeypatch):
     # A build that ran a Python no package holds (pyenv's, say): the record
     # could not name it, so none is written.
-    sys.path.insert(0, os.path.join(source_dir, "tools"))
-    try:
-        buildinfo = importlib.import_module("buildinfo")
-    finally:
-        sys.path.pop(0)
+    buildinfo = tool_module(source_dir, "buildinfo")
     python = os.path.join(work_dir, "pyenv", "shims", "python3")
     os.makedirs(os.path.dirname(python))
     with open(python, "w", encoding="utf-8"):

@@ -321,10 +321,13 @@ fi
 # source, read-only, and writes the build folder alone; the signature it
 # attaches, where it attaches one, and the CA file, read-only. What it
 # prints goes to a log, shown when it fails, its control characters as `?`.
+# The files it built are the lines of $work/built. Fails naming $1, saying
+# $2, where the build fails, and naming PLANE_RELEASE_WORK where it left
+# what no build makes (tools/lib/sandbox.sh), failed or not.
 rebuild() {
-  local status=0
+  local status=0 left
   if $inside || ! $sandboxed; then
-    tools/build-release.sh "$build/build" "$tree" 2>"$work/build.log" || status=$?
+    tools/build-release.sh "$build/build" "$tree" >"$work/built" 2>"$work/build.log" || status=$?
   else
     local settings=()
     [[ -n ${PLANE_ATTACH_SIGNATURE:-} ]] &&
@@ -335,14 +338,15 @@ rebuild() {
     sandbox host --ro-bind "$work/verifier" "$work/verifier" --ro-bind "$tree" "$tree" \
       --bind "$build/build" "$build/build" --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin \
       "${settings[@]}" --chdir "$work/verifier" \
-      "$work/verifier/tools/build-release.sh" "$build/build" "$tree" 2>"$work/build.log" ||
-      status=$?
+      "$work/verifier/tools/build-release.sh" "$build/build" "$tree" >"$work/built" \
+      2>"$work/build.log" || status=$?
   fi
   if [[ $status -ne 0 ]]; then
     echo "the release build's last words:" >&2
-    tail -n 40 "$work/build.log" | LC_ALL=C sed 's/[[:cntrl:]]/?/g; s/^/  /' >&2
+    shown "$(tail -n 40 "$work/build.log")" | sed 's/^/  /' >&2
   fi
-  return "$status"
+  left=$(sandbox_left_nothing "$build") || fail "PLANE_RELEASE_WORK" "$left"
+  [[ $status -eq 0 ]] || fail "$1" "$2"
 }
 
 # Fails naming FILE unless the path $2 that the build gave is a plain
@@ -390,11 +394,8 @@ else
   mkdir -p "$build/build"
 fi
 unset SOURCE_DATE_EPOCH PLANE_SIGN_CERT PLANE_SIGN_KEY PLANE_ATTACH_SIGNATURE PLANE_ATTACH_CAFILE
-built_status=0
-made=$(rebuild) || built_status=$?
-left=$(sandbox_left_nothing "$build") || fail "PLANE_RELEASE_WORK" "$left"
-[[ $built_status -eq 0 ]] || fail "$source" "the release build failed"
-mapfile -t built <<<"$made"
+rebuild "$source" "the release build failed"
+mapfile -t built <"$work/built"
 [[ ${#built[@]} -eq 3 ]] || fail "$source" "the release build listed no three files"
 built_file "$archive" "${built[0]}"
 built_file "$zip" "${built[1]}"
@@ -436,12 +437,9 @@ ok "$sig" "attached to the rebuilt point.exe, its signature verifies against $ca
 cmp -s "$work/released.exe" "$work/point.exe" ||
   fail "$zip" "its point.exe is not the rebuilt one with $sig attached"
 # The ZIP made again, point.exe.sig attached to its point.exe as it is made.
-built_status=0
-made=$(PLANE_ATTACH_SIGNATURE=$release/$sig PLANE_ATTACH_CAFILE=$work/ca.pem rebuild) ||
-  built_status=$?
-left=$(sandbox_left_nothing "$build") || fail "PLANE_RELEASE_WORK" "$left"
-[[ $built_status -eq 0 ]] || fail "$sig" "the release build could not attach it"
-mapfile -t built <<<"$made"
+PLANE_ATTACH_SIGNATURE=$release/$sig PLANE_ATTACH_CAFILE=$work/ca.pem \
+  rebuild "$sig" "the release build could not attach it"
+mapfile -t built <"$work/built"
 built_file "$zip" "${built[1]}"
 cmp -s "${built[1]}" "$release/$zip" ||
   fail "$zip" "its point.exe is the signed rebuild, but the rest is not what $source builds"

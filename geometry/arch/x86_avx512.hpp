@@ -31,19 +31,24 @@ PLANE_TARGET_AVX512 inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
   return greater <= detail::Offsets::kLastInQuadrant ? signs + 1 : origin_or_axis;
 }
 
-// The codes of sixteen points, read as x, y pairs from points: AVX-512
-// permutes two sources across the whole vector in one step, so the codes
-// come out in order.
-PLANE_TARGET_AVX512 inline Ints codes_of(const Point* points) noexcept {
-  Bits low;
-  Bits high;
-  __builtin_memcpy(&low, points, sizeof low);
-  __builtin_memcpy(&high, points + kPoints / 2, sizeof high);
+// The codes of sixteen points from their x, y pairs, the first eight in
+// low and the rest in high: AVX-512 permutes two sources across the whole
+// vector in one step, so the codes come out in order.
+PLANE_TARGET_AVX512 inline Ints codes_of_pairs(Bits low, Bits high) noexcept {
   const Bits x =
       __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const Bits y =
       __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
   return quadrants_of_bits(x, y);
+}
+
+// The codes of sixteen points, read as x, y pairs from points.
+PLANE_TARGET_AVX512 inline Ints codes_of(const Point* points) noexcept {
+  Bits low;
+  Bits high;
+  __builtin_memcpy(&low, points, sizeof low);
+  __builtin_memcpy(&high, points + kPoints / 2, sizeof high);
+  return codes_of_pairs(low, high);
 }
 
 // Classifies sixteen points.
@@ -88,13 +93,8 @@ struct Rest {
       high =
           load_masked(first + kPoints / 2, static_cast<unsigned short>((1U << (halves - 16)) - 1U));
     }
-    const Bits x =
-        __builtin_bit_cast(Bits, __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14, 16,
-                                                         18, 20, 22, 24, 26, 28, 30));
-    const Bits y =
-        __builtin_bit_cast(Bits, __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15, 17,
-                                                         19, 21, 23, 25, 27, 29, 31));
-    store_masked(out, quadrants_of_bits(x, y), static_cast<unsigned short>((1U << count) - 1U));
+    store_masked(out, codes_of_pairs(__builtin_bit_cast(Bits, low), __builtin_bit_cast(Bits, high)),
+                 static_cast<unsigned short>((1U << count) - 1U));
     return out + count;
   }
 };
@@ -137,6 +137,11 @@ PLANE_TARGET_AVX512 inline int* quadrants_streamed(const Point* first, const Poi
   return first == last ? out : Rest::quadrants(first, last, out);
 }
 
+// The batch below which none is streamed, whatever the cache: 768 KiB of
+// points and codes, less than any processor with AVX-512 has; a shorter
+// batch reads nothing of Choice.
+constexpr detail::Offset kStreamsFrom = 65536;
+
 // Writes the codes of [first, last) from out on; returns their end. A
 // batch from Choice's stream_from on, which the caches cannot hold, is
 // streamed past them, so that its codes take no room there from what the
@@ -144,9 +149,11 @@ PLANE_TARGET_AVX512 inline int* quadrants_streamed(const Point* first, const Poi
 // the processor, and streams only where another unit asked it.
 PLANE_TARGET_AVX512 inline int* quadrants(const Point* first, const Point* last,
                                           int* out) noexcept {
-  const long long stream_from = __atomic_load_n(&detail::Choice<>::stream_from, __ATOMIC_RELAXED);
-  if (stream_from != 0 && last - first >= stream_from) {
-    return quadrants_streamed(first, last, out);
+  if (last - first >= kStreamsFrom) {
+    const long long from = __atomic_load_n(&detail::Choice<>::stream_from, __ATOMIC_RELAXED);
+    if (from != 0 && last - first >= from) {
+      return quadrants_streamed(first, last, out);
+    }
   }
   return by_vectors<kPoints, quadrants_of_vectors, Rest>(first, last, out);
 }

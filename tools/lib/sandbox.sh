@@ -82,13 +82,12 @@ sandbox() {
 # plain file, folder or link (a FIFO, a socket, a device). Removes what it
 # finds.
 sandbox_left_nothing() {
-  local found
-  local -a what=(\( -perm /6000 -o \( ! -type l -perm -0002 \) -o -type p -o -type s -o -type b
-                 -o -type c \))
-  found=$(find "$1" "${what[@]}" -print 2>/dev/null || true)
-  [[ -z $found ]] && return 0
-  find "$1" "${what[@]}" -exec rm -rf -- {} + 2>/dev/null || true
-  echo "the build left what no build makes: $(shown "$found" | sed -n '1,5p' | paste -sd ' ')"
+  local -a found
+  mapfile -d '' -t found < <(find "$1" \( -perm /6000 -o \( ! -type l -perm -0002 \) -o -type p \
+    -o -type s -o -type b -o -type c \) -print0 2>/dev/null || true)
+  [[ ${#found[@]} -eq 0 ]] && return 0
+  rm -rf -- "${found[@]}" 2>/dev/null || true
+  echo "the build left what no build makes: $(shown "${found[@]:0:5}" | paste -sd ' ')"
   return 1
 }
 
