@@ -176,17 +176,28 @@ class Release:
         for file in os.listdir(self.folder):
             shutil.copy(os.path.join(self.folder, file), folder)
 
-    def verify(self, folder, keyring=None, tree=None, cwd=None, env=None, options=()):
+    def verify(self, folder, keyring=None, tree=None, cwd=None, env=None, options=(),
+               user="root"):
         """verify-release.sh of the tree (the checkout by default) run on
         a release folder, with `options` first; from the folder `cwd`,
-        when given, with every path relative to it."""
-        paths = [os.path.join(tree or self.tree, "tools", "verify-release.sh"), folder,
-                 keyring or self.keys["armored"], self.keys["ca"]]
+        when given, with every path relative to it. As "another user",
+        ANOTHER_USER runs it with a copy of the keys of its own, and
+        env's PLANE_RELEASE_WORK must be a folder of that user's."""
+        keys = [keyring or self.keys["armored"], self.keys["ca"]]
+        if user != "root":
+            shared = tempfile.mkdtemp(dir=os.path.dirname(self.tree))
+            os.chmod(shared, 0o755)
+            keys = [shutil.copy(key, shared) for key in keys]
+        paths = [os.path.join(tree or self.tree, "tools", "verify-release.sh"), folder, *keys]
         if cwd:
             paths = [os.path.relpath(path, cwd) for path in paths]
-        options = list(options) or SANDBOX_OPTIONS
-        return subprocess.run([paths[0], *options, *paths[1:]], capture_output=True, text=True,
-                              check=False, env=env or self.env, cwd=cwd)
+        command = [paths[0], *(list(options) or SANDBOX_OPTIONS), *paths[1:]]
+        if user == "root":
+            return subprocess.run(command, capture_output=True, text=True, check=False,
+                                  env=env or self.env, cwd=cwd)
+        work = (env or self.env)["PLANE_RELEASE_WORK"]
+        return as_another_user(command, cwd=cwd, env=dict(
+            without_keys(), HOME="/nonexistent", PLANE_RELEASE_WORK=work))
 
     def rewrite(self, run, copy, name, change):
         """Changes the file `name` of a copy of the release by `change` (of
@@ -404,34 +415,55 @@ def test_verify_release_passes_from_a_shell_that_sets_what_changes_a_build(relea
     assert result.returncode == 0, result.stdout + result.stderr
 
 
+# A user who is not root, as the tests that need one make it: an account
+# with a range of subordinate ids (which a root made in a user namespace
+# maps), written only into a copy of /etc in a mount namespace of the run.
+ANOTHER_USER = 4242
+ANOTHER_USERS_ACCOUNT = {
+    "passwd": f"plane-checker:x:{ANOTHER_USER}:{ANOTHER_USER}::/nonexistent:/usr/sbin/nologin",
+    "group": f"plane-checker:x:{ANOTHER_USER}:",
+    "subuid": "plane-checker:1879048192:65536",
+    "subgid": "plane-checker:1879048192:65536",
+}
+
+
+def as_another_user(arguments, **kwargs):
+    """arguments, run by root, as ANOTHER_USER with its account."""
+    script = ['set -e', 'copy=$(mktemp -d)', 'mount -t tmpfs -o mode=0755 etc "$copy"',
+              'cp -a /etc/. "$copy"']
+    for name, line in ANOTHER_USERS_ACCOUNT.items():
+        script.append(f"printf '%s\\n' '{line}' >>\"$copy/{name}\"")
+    script += ['mount --bind "$copy" /etc',
+               f'exec setpriv --reuid={ANOTHER_USER} --regid={ANOTHER_USER} --clear-groups '
+               '-- "$@"']
+    return subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                           "\n".join(script), "sh", *arguments],
+                          capture_output=True, text=True, check=False, **kwargs)
+
+
 @pytest.mark.skipif(not SANDBOX, reason="left out: this machine gives no user namespace (a "
-                    "chroot), where the rebuild's sandbox is made")
-def test_verify_release_passes_for_a_user_who_is_not_root(release, work_dir):
+                    "chroot), where the rebuild's sandbox and the fresh root are made")
+@pytest.mark.parametrize("options", [[], ["--fresh-root"]], ids=["plainly", "in a fresh root"])
+def test_verify_release_passes_for_a_user_who_is_not_root(release, work_dir, options):
     # The honest release, its keyring and CA file where anyone may read
-    # them, verified by a user who is not root (uid 4242, no account), from
-    # the checkout, in a work folder of that user's: the sandbox is that
-    # user's own.
+    # them, verified by a user who is not root, from the checkout, in a
+    # work folder of that user's: the sandbox and the root are that user's.
     if os.geteuid() != 0:
         pytest.skip("left out: run by a user who is not root, the other tests are this one")
     shared = tempfile.mkdtemp(dir=work_dir)
     os.chmod(shared, 0o755)
-    for name in ("armored", "ca"):
-        shutil.copy(release.keys[name], shared)
     folder = os.path.join(shared, "release")
     shutil.copytree(release.folder, folder)
     build = os.path.join(shared, "build")
     os.mkdir(build)
-    os.chown(build, 4242, 4242)
-    env = dict(without_keys(), HOME="/nonexistent", PLANE_RELEASE_WORK=build)
-    result = subprocess.run(
-        ["setpriv", "--reuid=4242", "--regid=4242", "--clear-groups",
-         os.path.join(release.tree, "tools", "verify-release.sh"), folder,
-         os.path.join(shared, os.path.basename(release.keys["armored"])),
-         os.path.join(shared, os.path.basename(release.keys["ca"]))],
-        capture_output=True, text=True, check=False, env=env, cwd=shared)
+    os.chown(build, ANOTHER_USER, ANOTHER_USER)
+    result = release.verify(folder, cwd=shared, options=options, user="another user",
+                            env=dict(release.env, PLANE_RELEASE_WORK=build))
     assert result.returncode == 0, result.stdout + result.stderr
     assert f"ok   {release.archive}: plane-{release.version}.tar.gz rebuilds it byte for byte" in \
         result.stdout, result.stdout
+    if options:
+        assert "as an unprivileged user in namespaces of its own" in result.stdout, result.stdout
 
 
 @pytest.mark.parametrize("checkout, said", [
@@ -849,15 +881,22 @@ ATTACKS = {
 
 @pytest.mark.skipif(not SANDBOX, reason="left out: this machine gives no user namespace (a "
                     "chroot), where the rebuild's sandbox is made")
+@pytest.mark.parametrize("user", ["root", "another user"])
 @pytest.mark.parametrize("attack", ATTACKS)
-def test_verify_release_keeps_a_hostile_build_in_its_sandbox(release, run, work_dir, attack):
+def test_verify_release_keeps_a_hostile_build_in_its_sandbox(release, run, work_dir, attack, user):
     # The source archive, signed anew, with build files that attack as
     # CMake reads them, verified from a tree that is no checkout, which
     # cannot refuse it first, in a build folder of its own.
+    if user != "root" and os.geteuid() != 0:
+        pytest.skip("left out: run by a user who is not root, the other rows are this one")
     with tempfile.TemporaryDirectory(dir=work_dir) as copy:
-        # As a work folder's parents are: others may pass through.
-        os.chmod(copy, 0o711)
+        # As a work folder's parents are: others may pass through, or, for
+        # the other user, read the release there.
+        os.chmod(copy, 0o711 if user == "root" else 0o755)
         build = os.path.join(copy, "build")
+        if user != "root":
+            os.mkdir(build)
+            os.chown(build, ANOTHER_USER, ANOTHER_USER)
         mark = os.path.join(build, "build", "program", "attack-got-through")
         server = UnixServer(os.path.join(copy, "host.sock"))
         line = ATTACKS[attack].format(mark=mark, socket=server.path, build=build) + \
@@ -869,10 +908,10 @@ def test_verify_release_keeps_a_hostile_build_in_its_sandbox(release, run, work_
         release.copy_to(copy)
         release.rewrite(run, copy, release.source, hostile)
         signed_anew(release, run, copy)
-        result = release.verify(copy, tree=release.unpacked(run, work_dir),
+        result = release.verify(copy, tree=release.unpacked(run, work_dir), user=user,
                                 env=dict(release.env, PLANE_RELEASE_WORK=build))
         # Once more, as the next run in the kept folder.
-        again = release.verify(copy, tree=release.unpacked(run, work_dir),
+        again = release.verify(copy, tree=release.unpacked(run, work_dir), user=user,
                                env=dict(release.env, PLANE_RELEASE_WORK=build))
         said = result.stdout + result.stderr + again.stdout + again.stderr
         assert result.returncode != 0, said

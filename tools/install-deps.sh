@@ -18,10 +18,11 @@ cd "$(dirname "$0")/.."
 
 program=(cmake ninja-build g++)
 release=(python3 python3-pefile osslsigncode gpg gpg-agent gpgv unzip git)
-# What verifying a release in a root of its Debian release takes besides.
-sandbox=(mmdebstrap bubblewrap)
+# What verifying a release in a root of its Debian release takes besides
+# (uidmap gives a user who is not root the ids that root is made with).
+sandbox=(mmdebstrap bubblewrap uidmap)
 tests=(python3-pytest diffoscope-minimal shellcheck python3-pyflakes clang clang-tools libclang-rt-dev libc++-dev libc++abi-dev meson clang-format clang-tidy valgrind libgtest-dev
-       googletest libbenchmark-dev libhwy-dev python3 python3-pyte python3-pefile mandoc pkgconf dpkg-dev
+       googletest libbenchmark-dev libhwy-dev libxsimd-dev python3 python3-pyte python3-pefile mandoc pkgconf dpkg-dev
        build-essential debhelper devscripts lintian disorderfs
        libwww-perl openssl debootstrap emscripten llvm-19 "${release[@]}" "${sandbox[@]}")
 mingw=(g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix)
