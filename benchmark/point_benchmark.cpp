@@ -196,6 +196,9 @@ void BM_HighwayDynamic(benchmark::State& state) { kernel_batch(state, peers::hig
 #if PLANE_PEER_HIGHWAY_STATIC
 void BM_HighwayStatic(benchmark::State& state) { kernel_batch(state, peers::highway_static); }
 #endif
+#if PLANE_PEER_XSIMD
+void BM_XsimdDynamic(benchmark::State& state) { kernel_batch(state, peers::xsimd_dynamic); }
+#endif
 #if PLANE_PEER_CLONES
 void BM_TargetClones(benchmark::State& state) { kernel_batch(state, peers::target_clones); }
 // The floor: no classification, only its traffic, streamed past the caches.
@@ -296,6 +299,9 @@ BENCHMARK(BM_HighwayDynamic)->Apply(short_and_batch_sizes);
 #endif
 #if PLANE_PEER_HIGHWAY_STATIC
 BENCHMARK(BM_HighwayStatic)->Apply(short_and_batch_sizes);
+#endif
+#if PLANE_PEER_XSIMD
+BENCHMARK(BM_XsimdDynamic)->Apply(short_and_batch_sizes);
 #endif
 #if PLANE_PEER_CLONES
 BENCHMARK(BM_TargetClones)->Apply(short_and_batch_sizes);
