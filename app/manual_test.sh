@@ -17,11 +17,20 @@ if ! lint=$(mandoc -T lint -W warning "$page" 2>&1) || [[ -n $lint ]]; then
   exit 1
 fi
 
+# The script example's output is the two prompts, as the program's header
+# gives them, the blank that ends them dropped as the page renders it.
+prompt() {
+  sed -n "s/^inline constexpr std::string_view $1 = \"\(.*\)\";\$/\1/p" \
+    "$(dirname "$0")/coordinate_entry.hpp"
+}
+prompts="$(prompt kPromptX)$(prompt kPromptY)"
+prompts=${prompts%"${prompts##*[! ]}"}
+
 text=$(mandoc -T ascii "$page" | col -bx | sed 's/^ *//')
 expected=(
   "NAME" "point - ask for a point in the Cartesian plane"
   "SYNOPSIS" "DESCRIPTION" "EXIT STATUS" "EXAMPLES" "SEE ALSO"
-  "X: Y:"
+  "$prompts"
 )
 for line in "${expected[@]}"; do
   if ! grep -qxF -- "$line" <<<"$text"; then

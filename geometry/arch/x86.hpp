@@ -93,13 +93,14 @@ enum class Level : int { kScalar = 1, kSse2, kAvx2, kAvx512 };
 // What the choice reads of the processor: CPUID's highest basic leaf (0
 // where there is no CPUID), leaf 1's ECX and EDX, leaf 7's EBX, and XCR0,
 // the register states the operating system saves (0 where it has not
-// enabled XSAVE).
+// enabled XSAVE). Each field is 0 until read, so that a row that names
+// only some of them (a test's table, say) leaves the rest as none.
 struct Processor {
-  unsigned int max_leaf;
-  unsigned int leaf1_ecx;
-  unsigned int leaf1_edx;
-  unsigned int leaf7_ebx;
-  unsigned long long xcr0;
+  unsigned int max_leaf = 0;
+  unsigned int leaf1_ecx = 0;
+  unsigned int leaf1_edx = 0;
+  unsigned int leaf7_ebx = 0;
+  unsigned long long xcr0 = 0;
 };
 
 // The widest path that the processor runs and whose registers the operating
