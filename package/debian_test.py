@@ -27,6 +27,7 @@ import tempfile
 import pytest
 
 import dialogue
+from members import members
 from source_tree import commit, export, tree_files
 
 ARCH = subprocess.run(
@@ -42,50 +43,10 @@ PACKAGER = {"DEBFULLNAME": "plane test", "DEBEMAIL": "test@example.org"}
 # first line).
 COPIED_FIELDS = ["Package", "Section", "Priority", "Multi-Arch", "Description"]
 
-FILES = {
-    "plane": [
-        "./usr/bin/point",
-        "./usr/share/doc/plane/README.md",
-        "./usr/share/doc/plane/changelog.Debian.gz",
-        "./usr/share/doc/plane/changelog.gz",
-        "./usr/share/doc/plane/copyright",
-        "./usr/share/doc/plane/docs/debian.md",
-        "./usr/share/doc/plane/docs/library.md",
-        "./usr/share/doc/plane/docs/performance.md",
-        "./usr/share/doc/plane/docs/program.md",
-        "./usr/share/doc/plane/docs/releases.md",
-        "./usr/share/doc/plane/docs/windows.md",
-        "./usr/share/man/man1/point.1.gz",
-    ],
-    "libplane-dev": [
-        "./usr/include/plane/geometry/arch/neon.hpp",
-        "./usr/include/plane/geometry/arch/rvv.hpp",
-        "./usr/include/plane/geometry/arch/scalar.hpp",
-        "./usr/include/plane/geometry/arch/simd128.hpp",
-        "./usr/include/plane/geometry/arch/vsx.hpp",
-        "./usr/include/plane/geometry/arch/vsx_path.hpp",
-        "./usr/include/plane/geometry/arch/x86.hpp",
-        "./usr/include/plane/geometry/arch/x86_avx2.hpp",
-        "./usr/include/plane/geometry/arch/x86_avx512.hpp",
-        "./usr/include/plane/geometry/arch/x86_sse2.hpp",
-        "./usr/include/plane/geometry/arch/zvector.hpp",
-        "./usr/include/plane/geometry/point.hpp",
-        "./usr/share/cmake/plane/planeConfig.cmake",
-        "./usr/share/cmake/plane/planeConfigVersion.cmake",
-        "./usr/share/cmake/plane/planeTargets.cmake",
-        "./usr/share/doc/libplane-dev/README.md",
-        "./usr/share/doc/libplane-dev/changelog.Debian.gz",
-        "./usr/share/doc/libplane-dev/changelog.gz",
-        "./usr/share/doc/libplane-dev/copyright",
-        "./usr/share/doc/libplane-dev/docs/debian.md",
-        "./usr/share/doc/libplane-dev/docs/library.md",
-        "./usr/share/doc/libplane-dev/docs/performance.md",
-        "./usr/share/doc/libplane-dev/docs/program.md",
-        "./usr/share/doc/libplane-dev/docs/releases.md",
-        "./usr/share/doc/libplane-dev/docs/windows.md",
-        "./usr/share/pkgconfig/plane.pc",
-    ],
-}
+# Each package's files as dpkg lists them: what the install gives it and
+# what debhelper adds, from the one list of them.
+FILES = {package: [f"./usr/{path}" for path in members(package) + members(f"{package}-debhelper")]
+         for package in ("plane", "libplane-dev")}
 
 # What lintian writes to its error stream whenever it runs as root, as the
 # test run in CI does: a remark on how it was started, not on a package.

@@ -74,26 +74,15 @@ run(${CMAKE_COMMAND} --build ${exporting})
 run(${CMAKE_COMMAND} --install ${exporting} --prefix ${prefix})
 file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
 list(SORT installed)
-set(expected
-  bin/parent
-  include/plane/geometry/arch/neon.hpp
-  include/plane/geometry/arch/rvv.hpp
-  include/plane/geometry/arch/scalar.hpp
-  include/plane/geometry/arch/simd128.hpp
-  include/plane/geometry/arch/vsx.hpp
-  include/plane/geometry/arch/vsx_path.hpp
-  include/plane/geometry/arch/x86.hpp
-  include/plane/geometry/arch/x86_avx2.hpp
-  include/plane/geometry/arch/x86_avx512.hpp
-  include/plane/geometry/arch/x86_sse2.hpp
-  include/plane/geometry/arch/zvector.hpp
-  include/plane/geometry/point.hpp
-  share/cmake/parent/parentTargets.cmake
-  share/cmake/plane/planeConfig.cmake
-  share/cmake/plane/planeConfigVersion.cmake
-  share/cmake/plane/planeTargets.cmake
-  share/licenses/plane/LICENSE
-  share/pkgconfig/plane.pc)
+# The parent's own files, and what package/members.txt says a parent
+# installs of plane.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/members.txt parent_lines REGEX "^([^ ]*,)?parent(,[^ ]*)? ")
+set(expected bin/parent share/cmake/parent/parentTargets.cmake)
+foreach(line IN LISTS parent_lines)
+  string(REGEX REPLACE "^[^ ]+ +" "" path "${line}")
+  list(APPEND expected ${path})
+endforeach()
+list(SORT expected)
 if(NOT installed STREQUAL "${expected}")
   message(FATAL_ERROR "the exporting parent installs ${installed}, not ${expected}")
 endif()
