@@ -88,6 +88,69 @@ inline void set_cap(int level) noexcept {
   __atomic_store_n(&detail::Choice<>::chosen, 0, __ATOMIC_RELAXED);
 }
 
+// The tests that the vector paths start their classification with, each
+// lane a coordinate pair's, as quadrant_of_bits makes them: each
+// coordinate's magnitude (its bits shifted out of the sign), that offset
+// by kToSigned, so that one signed comparison with kLastInQuadrant tells a
+// coordinate that lies off every quadrant, and the code from the signs
+// less one. Made by a constructor that takes the vectors by reference, not
+// by value (whose passing changes with the instruction set), and is
+// inlined always, so that it is compiled for the path that makes it.
+template <typename Bits, typename Ints>
+struct LaneTests {
+  Bits x_magnitude;
+  Bits y_magnitude;
+  Ints x_offset;
+  Ints y_offset;
+  Ints signs;
+
+  __attribute__((always_inline)) LaneTests(const Bits& x, const Bits& y) noexcept
+      : x_magnitude(x + x),
+        y_magnitude(y + y),
+        x_offset(__builtin_bit_cast(Ints, x_magnitude + detail::Offsets::kToSigned)),
+        y_offset(__builtin_bit_cast(Ints, y_magnitude + detail::Offsets::kToSigned)),
+        signs(((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U)) {}
+};
+
+// The coordinates of four points, read as x, y pairs from points into two
+// 16-byte vectors and taken apart as floats, which GCC does in one
+// instruction a vector, as it does not for ints (a shuffle raises no
+// floating-point exception); the path reads their bits. Inlined always, as
+// LaneTests is.
+template <typename Floats, typename Bits>
+struct FourPoints {
+  Floats x;
+  Floats y;
+
+  __attribute__((always_inline)) explicit FourPoints(const Point* points) noexcept {
+    Floats low;
+    Floats high;
+    __builtin_memcpy(&low, points, sizeof low);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    __builtin_memcpy(&high, points + 2, sizeof high);
+    x = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+    y = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+  }
+};
+
+// Caps the run-time choice at the level, from 1 to count, that name_of
+// names widest, or lifts the cap where widest is null; false, and nothing
+// changed, where it names no level. name_of's type has no noexcept, which
+// C++17 mangles into it and C++14 does not.
+inline bool cap_at_name(const char* widest, const char* (*name_of)(int level), int count) noexcept {
+  int found = 0;
+  for (int level = 1; widest != nullptr && level <= count; ++level) {
+    if (detail::same_name(widest, name_of(level))) {
+      found = level;
+    }
+  }
+  if (widest != nullptr && found == 0) {
+    return false;
+  }
+  set_cap(found);
+  return true;
+}
+
 // The points that a path leaves once its vectors are done, fewer than a
 // vector's, by the loop over quadrant. A path with a shorter vector or a
 // masked one has a Rest of its own, with the same quadrants; a class, so

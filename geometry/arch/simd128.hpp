@@ -23,26 +23,18 @@ constexpr detail::Offset kPoints = 4;
 // quadrant_of_bits gives them, each test a mask that is -1 where it holds:
 // SSE4.1's tests, as SIMD128 has a signed maximum, and one bit select.
 inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
-  const Bits x_magnitude = x + x;
-  const Bits y_magnitude = y + y;
-  const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + detail::Offsets::kToSigned);
-  const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + detail::Offsets::kToSigned);
-  const Ints signs = ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U);
+  const LaneTests<Bits, Ints> t(x, y);
   const Ints in_no_quadrant =
-      (x_offset > y_offset ? x_offset : y_offset) > detail::Offsets::kLastInQuadrant;
-  const Ints origin = __builtin_bit_cast(Ints, (x_magnitude | y_magnitude) == 0U);
-  return in_no_quadrant ? ~origin & 5 : signs + 1;
+      (t.x_offset > t.y_offset ? t.x_offset : t.y_offset) > detail::Offsets::kLastInQuadrant;
+  const Ints origin = __builtin_bit_cast(Ints, (t.x_magnitude | t.y_magnitude) == 0U);
+  return in_no_quadrant ? ~origin & 5 : t.signs + 1;
 }
 
 // Classifies four points, read as x, y pairs from points.
 inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
-  Floats low;
-  Floats high;
-  __builtin_memcpy(&low, points, sizeof low);
-  __builtin_memcpy(&high, points + kPoints / 2, sizeof high);
-  const Floats x = __builtin_shufflevector(low, high, 0, 2, 4, 6);
-  const Floats y = __builtin_shufflevector(low, high, 1, 3, 5, 7);
-  const Ints code = quadrants_of_bits(__builtin_bit_cast(Bits, x), __builtin_bit_cast(Bits, y));
+  const FourPoints<Floats, Bits> four(points);
+  const Ints code =
+      quadrants_of_bits(__builtin_bit_cast(Bits, four.x), __builtin_bit_cast(Bits, four.y));
   __builtin_memcpy(codes, &code, sizeof code);
 }
 

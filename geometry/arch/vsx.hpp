@@ -100,20 +100,13 @@ inline const char* path() noexcept {
 #endif
 }
 
+// The name of each path that the run-time choice takes, from level 1 up.
+inline const char* name_of_level(int level) noexcept { return level == 2 ? "power9" : "power8"; }
+
 // Caps the run-time choice at the path named widest ("power8" keeps to
 // POWER8's), or lifts the cap where widest is null; false, and nothing
 // changed, where it names no path.
-inline bool cap(const char* widest) noexcept {
-  const int found = widest == nullptr                     ? 0
-                    : detail::same_name(widest, "power8") ? 1
-                    : detail::same_name(widest, "power9") ? 2
-                                                          : -1;
-  if (found < 0) {
-    return false;
-  }
-  set_cap(found);
-  return true;
-}
+inline bool cap(const char* widest) noexcept { return cap_at_name(widest, name_of_level, 2); }
 
 // Writes the codes of [first, last) from out on; returns their end.
 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {

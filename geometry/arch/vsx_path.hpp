@@ -15,10 +15,7 @@ namespace PLANE_VSX_PATH {
 // The codes of four points from their coordinates' bits, as
 // quadrant_of_bits gives them, each test a mask that is -1 where it holds.
 PLANE_VSX_TARGET inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
-  const Bits x_magnitude = x + x;
-  const Bits y_magnitude = y + y;
-  const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + detail::Offsets::kToSigned);
-  const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + detail::Offsets::kToSigned);
+  const LaneTests<Bits, Ints> t(x, y);
 #if PLANE_VSX_POWER9
   // Rotated left by 1 and masked to its last bit, x ^ y gives the sign of
   // the product; y rotated left by 2 and inserted into it under a mask of
@@ -41,15 +38,15 @@ PLANE_VSX_TARGET inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
 #endif
   const Ints signs = __builtin_bit_cast(Ints, rotated);
 #else
-  const Ints signs = ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U);
+  const Ints signs = t.signs;
 #endif
   // GCC's and Clang's compares of vectors each warn of something there, as
   // their own builtins do not.
   const Ints in_no_quadrant = __builtin_bit_cast(
-      Ints, __builtin_altivec_vcmpgtsw(__builtin_altivec_vmaxsw(x_offset, y_offset),
+      Ints, __builtin_altivec_vcmpgtsw(__builtin_altivec_vmaxsw(t.x_offset, t.y_offset),
                                        Ints{} + detail::Offsets::kLastInQuadrant));
   const Ints origin =
-      __builtin_bit_cast(Ints, __builtin_altivec_vcmpequw(x_magnitude | y_magnitude, Bits{}));
+      __builtin_bit_cast(Ints, __builtin_altivec_vcmpequw(t.x_magnitude | t.y_magnitude, Bits{}));
 #if defined(__clang__)
   return __builtin_altivec_vsel_4si(signs + 1, ~origin & 5, in_no_quadrant);
 #else

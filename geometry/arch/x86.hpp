@@ -250,6 +250,7 @@ constexpr const char* name_of(Level path) noexcept {
          : path == Level::kSse2 ? "sse2"
                                 : "scalar";
 }
+inline const char* name_of_level(int level) noexcept { return name_of(static_cast<Level>(level)); }
 
 // The path that a batch of kChoiceFrom points or more runs.
 inline const char* path() noexcept {
@@ -264,18 +265,7 @@ inline const char* path() noexcept {
 // Caps the run-time choice at the path named widest, or lifts the cap
 // where widest is null; false, and nothing changed, where it names no path.
 inline bool cap(const char* widest) noexcept {
-  int found = 0;
-  for (int path = static_cast<int>(Level::kScalar); path <= static_cast<int>(Level::kAvx512);
-       ++path) {
-    if (widest != nullptr && detail::same_name(widest, name_of(static_cast<Level>(path)))) {
-      found = path;
-    }
-  }
-  if (widest != nullptr && found == 0) {
-    return false;
-  }
-  set_cap(found);
-  return true;
+  return cap_at_name(widest, name_of_level, static_cast<int>(Level::kAvx512));
 }
 
 // Writes the codes of [first, last) from out on; returns their end: by the

@@ -21,18 +21,14 @@ constexpr detail::Offset kPoints = 8;
 // The codes of eight points from their coordinates' bits, as
 // quadrant_of_bits gives them, each test a mask that is -1 where it holds.
 PLANE_TARGET_AVX2 inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
-  const Bits x_magnitude = x + x;
-  const Bits y_magnitude = y + y;
-  const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + detail::Offsets::kToSigned);
-  const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + detail::Offsets::kToSigned);
-  const Ints signs = ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U);
+  const LaneTests<Bits, Ints> t(x, y);
   const Ints in_no_quadrant =
-      (x_offset > y_offset ? x_offset : y_offset) > detail::Offsets::kLastInQuadrant;
+      (t.x_offset > t.y_offset ? t.x_offset : t.y_offset) > detail::Offsets::kLastInQuadrant;
   // The least byte of signs + 1 and 5 in a quadrant, of -1 and 0 or 5 off
   // them.
   const Bytes within =
-      __builtin_bit_cast(Bytes, signs + 1) | __builtin_bit_cast(Bytes, in_no_quadrant);
-  const Bytes off = __builtin_bit_cast(Bytes, ~((x_magnitude | y_magnitude) == 0U) & 5);
+      __builtin_bit_cast(Bytes, t.signs + 1) | __builtin_bit_cast(Bytes, in_no_quadrant);
+  const Bytes off = __builtin_bit_cast(Bytes, ~((t.x_magnitude | t.y_magnitude) == 0U) & 5);
   return __builtin_bit_cast(Ints, within < off ? within : off);
 }
 

@@ -21,14 +21,10 @@ constexpr detail::Offset kPoints = 16;
 // quadrant_of_bits gives them: the tests are mask registers, and the select
 // a masked add.
 PLANE_TARGET_AVX512 inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
-  const Bits x_magnitude = x + x;
-  const Bits y_magnitude = y + y;
-  const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + detail::Offsets::kToSigned);
-  const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + detail::Offsets::kToSigned);
-  const Ints signs = ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U);
-  const Ints greater = x_offset > y_offset ? x_offset : y_offset;
-  const Ints origin_or_axis = ((x_magnitude | y_magnitude) != 0U) & 5;
-  return greater <= detail::Offsets::kLastInQuadrant ? signs + 1 : origin_or_axis;
+  const LaneTests<Bits, Ints> t(x, y);
+  const Ints greater = t.x_offset > t.y_offset ? t.x_offset : t.y_offset;
+  const Ints origin_or_axis = ((t.x_magnitude | t.y_magnitude) != 0U) & 5;
+  return greater <= detail::Offsets::kLastInQuadrant ? t.signs + 1 : origin_or_axis;
 }
 
 // The codes of sixteen points from their x, y pairs, the first eight in

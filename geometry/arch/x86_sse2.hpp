@@ -22,37 +22,27 @@ constexpr detail::Offset kPoints = 4;
 // The codes of four points from their coordinates' bits, as
 // quadrant_of_bits gives them, each test a mask that is -1 where it holds.
 PLANE_TARGET_SSE2 inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
-  const Bits x_magnitude = x + x;
-  const Bits y_magnitude = y + y;
-  const Ints x_offset = __builtin_bit_cast(Ints, x_magnitude + detail::Offsets::kToSigned);
-  const Ints y_offset = __builtin_bit_cast(Ints, y_magnitude + detail::Offsets::kToSigned);
-  const Ints signs = ((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U);
+  const LaneTests<Bits, Ints> t(x, y);
 #if defined(__SSE4_1__)
   const Ints in_no_quadrant =
-      (x_offset > y_offset ? x_offset : y_offset) > detail::Offsets::kLastInQuadrant;
+      (t.x_offset > t.y_offset ? t.x_offset : t.y_offset) > detail::Offsets::kLastInQuadrant;
 #else
-  const Ints in_no_quadrant =
-      (x_offset > detail::Offsets::kLastInQuadrant) | (y_offset > detail::Offsets::kLastInQuadrant);
+  const Ints in_no_quadrant = (t.x_offset > detail::Offsets::kLastInQuadrant) |
+                              (t.y_offset > detail::Offsets::kLastInQuadrant);
 #endif
   // The least byte of signs + 1 and 5 in a quadrant, of -1 and 0 or 5 off
   // them.
   const Bytes within =
-      __builtin_bit_cast(Bytes, signs + 1) | __builtin_bit_cast(Bytes, in_no_quadrant);
-  const Bytes off = __builtin_bit_cast(Bytes, ~((x_magnitude | y_magnitude) == 0U) & 5);
+      __builtin_bit_cast(Bytes, t.signs + 1) | __builtin_bit_cast(Bytes, in_no_quadrant);
+  const Bytes off = __builtin_bit_cast(Bytes, ~((t.x_magnitude | t.y_magnitude) == 0U) & 5);
   return __builtin_bit_cast(Ints, within < off ? within : off);
 }
 
-// Classifies four points, read as x, y pairs from points. Shuffled as
-// floats, which GCC does in one instruction, as it does not for ints; a
-// shuffle raises no floating-point exception.
+// Classifies four points, read as x, y pairs from points.
 PLANE_TARGET_SSE2 inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
-  Floats low;
-  Floats high;
-  __builtin_memcpy(&low, points, sizeof low);
-  __builtin_memcpy(&high, points + kPoints / 2, sizeof high);
-  const Floats x = __builtin_shufflevector(low, high, 0, 2, 4, 6);
-  const Floats y = __builtin_shufflevector(low, high, 1, 3, 5, 7);
-  const Ints code = quadrants_of_bits(__builtin_bit_cast(Bits, x), __builtin_bit_cast(Bits, y));
+  const FourPoints<Floats, Bits> four(points);
+  const Ints code =
+      quadrants_of_bits(__builtin_bit_cast(Bits, four.x), __builtin_bit_cast(Bits, four.y));
   __builtin_memcpy(codes, &code, sizeof code);
 }
 

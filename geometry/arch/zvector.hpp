@@ -49,13 +49,9 @@ inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
 
 // Classifies four points, read as x, y pairs from points.
 inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
-  Floats low;
-  Floats high;
-  __builtin_memcpy(&low, points, sizeof low);
-  __builtin_memcpy(&high, points + kPoints / 2, sizeof high);
-  const Floats x = __builtin_shufflevector(low, high, 0, 2, 4, 6);
-  const Floats y = __builtin_shufflevector(low, high, 1, 3, 5, 7);
-  const Ints code = quadrants_of_bits(__builtin_bit_cast(Bits, x), __builtin_bit_cast(Bits, y));
+  const FourPoints<Floats, Bits> four(points);
+  const Ints code =
+      quadrants_of_bits(__builtin_bit_cast(Bits, four.x), __builtin_bit_cast(Bits, four.y));
   __builtin_memcpy(codes, &code, sizeof code);
 }
 
