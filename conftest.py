@@ -2,10 +2,12 @@
 program under test and the command that runs it, their work folders, and
 a way to run a step that must succeed."""
 
+import importlib
 import os
 import shlex
 import shutil
 import subprocess
+import sys
 
 import pytest
 
@@ -105,3 +107,15 @@ def run():
                         f"{result.stdout}\n{result.stderr}", pytrace=False)
         return result
     return step
+
+
+@pytest.fixture(scope="session")
+def tool_module(source_dir):
+    """The Python module of tools/ that a name names, imported."""
+    def imported(name):
+        sys.path.insert(0, os.path.join(source_dir, "tools"))
+        try:
+            return importlib.import_module(name)
+        finally:
+            sys.path.pop(0)
+    return imported

@@ -187,12 +187,11 @@ if(PLANE_LINT_TESTS)
       COMMAND ${PROJECT_SOURCE_DIR}/tools/lint.sh ${mode} ${PROJECT_BINARY_DIR})
   endforeach()
   set_tests_properties(lint_python PROPERTIES ENVIRONMENT PYTHON=${PLANE_PYTHON})
-  plane_add_test(steps PYTEST ${PROJECT_SOURCE_DIR}/tools/steps_test.py ARGS
-    --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/steps_test)
-  plane_add_test(lint PYTEST ${PROJECT_SOURCE_DIR}/tools/lint_test.py ARGS
-    --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/lint_test)
-  plane_add_test(debian_root PYTEST ${PROJECT_SOURCE_DIR}/tools/debian_root_test.py ARGS
-    --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/debian_root_test)
-  plane_add_test(release_files PYTEST ${PROJECT_SOURCE_DIR}/tools/release_files_test.py ARGS
-    --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/release_files_test)
+  # The tools' own tests, each beside its tool.
+  foreach(test IN ITEMS steps lint debian_root release_files buildinfo install_deps verify_release
+                        lib/cleanup lib/signatures lib/tagged_source lib/rebuild)
+    get_filename_component(name ${test} NAME)
+    plane_add_test(${name} PYTEST ${PROJECT_SOURCE_DIR}/tools/${test}_test.py ARGS
+      --source-dir=${PROJECT_SOURCE_DIR} --work-dir=${PROJECT_BINARY_DIR}/${name}_test)
+  endforeach()
 endif()

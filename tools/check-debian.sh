@@ -40,8 +40,9 @@ work=$top/build/debian-$release
 root=$work/root
 # shellcheck source=lib/debian-root.sh
 . tools/lib/debian-root.sh
-
-remove_root_on_exit
+# shellcheck source=lib/cleanup.sh
+. tools/lib/cleanup.sh
+on_exit remove_root "$root"
 
 echo "check-debian: making a $release root in $root"
 make_root "$release" "$root" "$work/debootstrap.log" || fail "no $release root"

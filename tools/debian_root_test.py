@@ -1,8 +1,8 @@
 """Checks that remove_root (tools/lib/debian-root.sh) unmounts what is
 mounted under a root and deletes it, whatever characters the root's path
-holds and whatever path leads to it, that it never deletes through a
-mount what the mount brings in, and that a second signal does not cut a
-script's clean-up short; with mounts that stay in the test's own folder."""
+holds and whatever path leads to it, and that it never deletes through a
+mount what the mount brings in; with mounts that stay in the test's own
+folder."""
 
 import os
 import subprocess
@@ -32,17 +32,6 @@ eval "$4"
 [[ $(cat "$base/cache/a-package.deb") == kept ]] || { echo "the cache lost its file"; exit 1; }
 """
 
-# A script that removes its root on exit, signalled twice: once to end it,
-# and again from inside its clean-up, by the first umount it runs.
-SIGNALLED = """(
-  remove_root_on_exit
-  umount() { kill -SECOND "$BASHPID"; command umount "$@"; }
-  kill -FIRST "$BASHPID"
-  sleep 30
-) || true
-"""
-
-
 def run_script(source_dir, work_dir, folder, through_link, then):
     library = os.path.join(source_dir, "tools", "lib", "debian-root.sh")
     base = os.path.join(work_dir, folder)
@@ -71,13 +60,4 @@ def run_script(source_dir, work_dir, folder, through_link, then):
 ])
 def test_remove_root_unmounts_and_deletes(source_dir, work_dir, folder, through_link):
     result = run_script(source_dir, work_dir, folder, through_link, 'remove_root "$reached"')
-    assert result.returncode == 0, result.stdout + result.stderr
-
-
-@pytest.mark.parametrize("first, second", [("INT", "INT"), ("INT", "HUP"), ("TERM", "QUIT"),
-                                           ("HUP", "PIPE")])
-def test_a_second_signal_does_not_cut_the_clean_up_short(source_dir, work_dir, first, second):
-    script = SIGNALLED.replace("FIRST", first).replace("SECOND", second)
-    result = run_script(source_dir, work_dir, f"signalled {first} {second}", True,
-                        'root=$reached\n' + script)
     assert result.returncode == 0, result.stdout + result.stderr

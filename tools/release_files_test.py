@@ -1,18 +1,12 @@
-"""Checks what the release tools take from outside: that
-tools/release_files.py unpacks an archive into plain files and folders of
-the verifier's own, within its bounds, and refuses the rest naming the
-archive; that tools/buildinfo.py takes a build record only in the form it
-writes; and that tools/install-deps.sh says what to run as root whenever
-it cannot run it."""
+"""Checks what tools/release_files.py takes from outside: that it unpacks
+an archive into plain files and folders of the verifier's own, within its
+bounds, reads SHA256SUMS by its grammar and follows no link, and refuses
+the rest naming the archive or the file."""
 
 import gzip
-import importlib
 import io
 import os
-import pty
 import stat
-import subprocess
-import sys
 import tarfile
 import zipfile
 
@@ -20,17 +14,8 @@ import pytest
 
 
 @pytest.fixture(scope="module")
-def release_files(source_dir):
-    return tool_module(source_dir, "release_files")
-
-
-def tool_module(source_dir, name):
-    """The Python module of tools/ named `name`, imported."""
-    sys.path.insert(0, os.path.join(source_dir, "tools"))
-    try:
-        return importlib.import_module(name)
-    finally:
-        sys.path.pop(0)
+def release_files(tool_module):
+    return tool_module("release_files")
 
 
 def member(name, kind=tarfile.REGTYPE, content=b"", mode=0o644, **fields):
@@ -108,20 +93,6 @@ def test_a_folder_where_a_file_is_named_is_refused(release_files, work_dir):
     with pytest.raises(release_files.Refused) as refused:
         release_files.copy(source, dest, ["SHA256SUMS.asc"])
     assert (refused.value.name, refused.value.why) == ("SHA256SUMS.asc", "not a plain file")
-
-
-def test_verify_release_names_a_temporary_folder_it_cannot_use(source_dir, work_dir):
-    keyring, cafile = (os.path.join(work_dir, name) for name in ("keyring", "ca.pem"))
-    for path in (keyring, cafile):
-        with open(path, "w", encoding="utf-8") as f:
-            f.write("x\n")
-    result = subprocess.run([os.path.join(source_dir, "tools", "verify-release.sh"), work_dir,
-                             keyring, cafile], capture_output=True, text=True, check=False,
-                            cwd=work_dir, env=dict(os.environ, TMPDIR="no such folder"))
-    assert result.returncode != 0
-    assert result.stderr.splitlines()[-1] == (
-        f"FAIL TMPDIR: {os.path.realpath(work_dir)}/no such folder is no folder this run can "
-        "make a folder of its own in"), result.stderr
 
 
 def test_an_archive_bomb_is_refused_before_it_is_read(release_files, work_dir):
@@ -248,105 +219,3 @@ def test_a_link_in_the_release_folder_is_not_followed(release_files, work_dir):
     for name in ("SHA256SUMS", "SHA256SUMS.asc"):
         with pytest.raises(release_files.Refused):
             release_files.read_plain(folder, name)
-
-
-RECORD = """Format: 1.0
-Source: plane
-Version: 1.0.0
-Git-Commit: {commit}
-Checksums-Sha256:
- {digest} 5 plane-1.0.0.tar.gz
-Build-Origin: Debian
-Build-Release: trixie
-Build-Architecture: amd64
-Installed-Build-Depends:
- g++-14 (= 14.2.0-19),
- libc6-dev:i386 (= 2.41-12+deb13u1),
- osslsigncode (= 2.9-1)
-Environment:
- SOURCE_DATE_EPOCH="1798777735"
-""".format(commit="a" * 40, digest="f" * 64)
-
-
-# A build record as it may and may not be: the change to the one
-# buildinfo.py writes, and what the refusal names (None: it is taken).
-@pytest.mark.parametrize("old, new, said", [
-    pytest.param("", "", None, id="as written"),
-    pytest.param("Build-Release: trixie", "Build-Release: ../../victim", "Build-Release",
-                 id="a release name that is a path"),
-    pytest.param(" g++-14 (", " -oAPT::X=y (", "Installed-Build-Depends", id="an option as a package"),
-    pytest.param("(= 2.9-1)", "(= 2.9-1; rm -rf /)", "Installed-Build-Depends",
-                 id="a version with a command"),
-    pytest.param("5 plane-1.0.0.tar.gz", "5 ../plane-1.0.0.tar.gz", "Checksums-Sha256",
-                 id="a file name that is a path"),
-    pytest.param("Source: plane\n", "Source: plane\nSource: plane\n", "a second time",
-                 id="a field twice"),
-    pytest.param("Format: 1.0\n", "", "has no Format", id="a field missing"),
-    pytest.param("Environment:", "Shell: rm -rf /\nEnvironment:", "no field", id="a field of no record"),
-])
-def test_a_build_record_is_read_by_its_grammar(source_dir, work_dir, old, new, said):
-    path = os.path.join(work_dir, "plane-1.0.0.buildinfo")
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(RECORD.replace(old, new) if old else RECORD)
-    result = subprocess.run([sys.executable, os.path.join(source_dir, "tools", "buildinfo.py"),
-                             "pins", path], capture_output=True, text=True, check=False)
-    if said is None:
-        assert result.returncode == 0, result.stderr
-        assert result.stdout.splitlines() == [
-            "g++-14=14.2.0-19", "libc6-dev:i386=2.41-12+deb13u1", "osslsigncode=2.9-1"]
-    else:
-        assert result.returncode != 0 and result.stdout == ""
-        assert result.stderr.startswith("FAIL plane-1.0.0.buildinfo:") and said in result.stderr, \
-            result.stderr
-
-
-def test_a_build_record_names_every_tool_or_is_not_written(source_dir, work_dir, monkeypatch):
-    # A build that ran a Python no package holds (pyenv's, say): the record
-    # could not name it, so none is written.
-    buildinfo = tool_module(source_dir, "buildinfo")
-    python = os.path.join(work_dir, "pyenv", "shims", "python3")
-    os.makedirs(os.path.dirname(python))
-    with open(python, "w", encoding="utf-8"):
-        pass
-    monkeypatch.setattr(buildinfo, "build_files", lambda build_dir: {python})
-    output = os.path.join(work_dir, "unnamed.buildinfo")
-    arguments = buildinfo.argparse.Namespace(build_dirs=["build"], output=output, version="1.0.0",
-                                             commit="0" * 40, file=[], epoch="0")
-    with pytest.raises(SystemExit) as stopped:
-        buildinfo.write(arguments)
-    assert f"the build used {python}, which no installed package holds" in str(stopped.value)
-    assert not os.path.exists(output) and not os.path.exists(output + ".partial")
-
-
-STUBS = {
-    # A user who is not root, whose sudo asks for a password and refuses.
-    "id": 'echo 1000',
-    "sudo": 'echo "sudo: a password is required" >&2; exit 1',
-    "dpkg-query": 'exit 1',
-    "dpkg": 'echo amd64',
-    "apt-get": 'echo "apt-get ran" >&2; exit 0',
-}
-
-
-def test_install_deps_says_what_to_run_as_root_when_sudo_refuses(source_dir, work_dir):
-    stubs = os.path.join(work_dir, "stubs")
-    os.makedirs(stubs)
-    for name, body in STUBS.items():
-        path = os.path.join(stubs, name)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(f"#!/bin/sh\n{body}\n")
-        os.chmod(path, 0o755)
-    # At a terminal, where sudo may ask for a password.
-    terminal, other = pty.openpty()
-    try:
-        result = subprocess.run([os.path.join(source_dir, "tools", "install-deps.sh"), "program"],
-                                stdin=other, capture_output=True, text=True, check=False,
-                                env=dict(os.environ, PATH=f"{stubs}:{os.environ['PATH']}"),
-                                timeout=60)
-    finally:
-        os.close(terminal)
-        os.close(other)
-    assert result.returncode == 1
-    assert "apt-get ran" not in result.stderr
-    assert ("install-deps: as root, run: apt-get update && apt-get install -y "
-            "--no-install-recommends cmake ninja-build g++") in result.stderr, result.stderr

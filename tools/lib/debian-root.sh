@@ -39,34 +39,6 @@ make_root() {
   mount --bind "$cache/apt" "$root/var/cache/apt/archives"
 }
 
-# Makes the script remove its root when it ends, however it ends: on exit,
-# or at INT, TERM, HUP (a terminal closing) or QUIT, it removes the root
-# that the variable `root` names (when it names one), then runs the
-# function `cleanup` (when there is one), and ends with the script's
-# status, or 1 when the root stays. A signal that comes while that runs is
-# ignored, PIPE as well, so that it runs to its end and leaves nothing
-# mounted.
-remove_root_on_exit() {
-  trap finish_root EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-  trap 'exit 129' HUP
-  trap 'exit 131' QUIT
-}
-
-finish_root() {
-  local status=$?
-  trap '' INT TERM HUP QUIT PIPE
-  trap - EXIT ERR
-  if [[ -n ${root:-} ]]; then
-    remove_root "$root" || status=1
-  fi
-  if declare -F cleanup >/dev/null; then
-    cleanup || status=1
-  fi
-  exit "$status"
-}
-
 # Copies the tree of the current folder to $1: a checkout as it is (its
 # history, then the files changed, added or deleted since its last commit),
 # another tree as its files are, without build/.

@@ -1,5 +1,6 @@
 # The sandbox that the release tools run a release's build files in:
-# bubblewrap's, as an unprivileged user in namespaces of its own. Sourced.
+# bubblewrap's, as an unprivileged user in namespaces of its own. Sourced,
+# after report.sh (shown).
 # shellcheck shell=bash
 
 # The host uid the sandbox runs as where its caller is root: one that no
@@ -89,10 +90,4 @@ sandbox_left_nothing() {
   rm -rf -- "${found[@]}" 2>/dev/null || true
   echo "the build left what no build makes: $(shown "${found[@]:0:5}" | paste -sd ' ')"
   return 1
-}
-
-# Its arguments, with every control character shown as `?`: what a release
-# or a build brings, safe to print on a terminal.
-shown() {
-  printf '%s\n' "$*" | LC_ALL=C sed 's/[[:cntrl:]]/?/g'
 }
