@@ -114,6 +114,52 @@ PLANE_TARGET_AVX512 __attribute__((nothrow, always_inline)) inline void fence_st
   __builtin_ia32_sfence();
 }
 
+// The lanes of a and b (0 to 15 a's, 16 to 31 b's) that index names, in
+// one permute (_mm512_permutex2var_epi32's builtin).
+PLANE_TARGET_AVX512 __attribute__((nothrow, always_inline)) inline Ints permuted(Ints a, Ints index,
+                                                                                 Ints b) {
+#if defined(__clang__)
+  return __builtin_ia32_vpermi2vard512(a, index, b);
+#else
+  return __builtin_ia32_vpermt2vard512_mask(index, a, b, static_cast<unsigned short>(0xFFFFU));
+#endif
+}
+
+// Streams the codes of whole vectors of [first, last) from out on, out on
+// a cache line's start and first not, advancing both past them: the points
+// are read a cache line at a time, from the line that holds first on, and
+// the pairs of a vector taken from two lines by one permute, so that no
+// load straddles two lines, which past the caches took half as long again.
+// Stops where the next line is not all the batch's, and reads nothing
+// outside it: the first line only from first on, by a masked load.
+PLANE_TARGET_AVX512 inline void stream_by_lines(const Point*& first, const Point* last,
+                                                int*& out) noexcept {
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
+  constexpr detail::Offset kLine = 64;
+  const auto skew = static_cast<detail::Offset>(
+      (reinterpret_cast<__UINTPTR_TYPE__>(first) % static_cast<__UINTPTR_TYPE__>(kLine)) /
+      sizeof(int));
+  const char* line = reinterpret_cast<const char*>(first) - skew * detail::Offset{sizeof(int)};
+  const char* end = reinterpret_cast<const char*>(last);
+  Ints index{};
+  for (int lane = 0; lane < kPoints; ++lane) {
+    index[lane] = static_cast<int>(skew) + lane;
+  }
+  Ints previous = load_masked(
+      reinterpret_cast<const Point*>(line),
+      static_cast<unsigned short>((0xFFFFU << static_cast<unsigned int>(skew)) & 0xFFFFU));
+  for (; end - line >= 3 * kLine; line += 2 * kLine, first += kPoints, out += kPoints) {
+    Ints middle;
+    Ints next;
+    __builtin_memcpy(&middle, line + kLine, sizeof middle);
+    __builtin_memcpy(&next, line + 2 * kLine, sizeof next);
+    store_streaming(out, codes_of_pairs(__builtin_bit_cast(Bits, permuted(previous, index, middle)),
+                                        __builtin_bit_cast(Bits, permuted(middle, index, next))));
+    previous = next;
+  }
+  // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+}
+
 // Writes the codes of [first, last) from out on, streamed past the caches:
 // the first few, up to the next cache line, and the last few by Rest, the
 // rest a line at a time; returns their end.
@@ -125,6 +171,9 @@ PLANE_TARGET_AVX512 inline int* quadrants_streamed(const Point* first, const Poi
   if (into_line != 0 && last - first > kPoints - into_line) {
     out = Rest::quadrants(first, first + (kPoints - into_line), out);
     first += kPoints - into_line;
+  }
+  if (reinterpret_cast<__UINTPTR_TYPE__>(first) % 64U != 0U) {  // NOLINT
+    stream_by_lines(first, last, out);
   }
   for (; last - first >= kPoints; first += kPoints, out += kPoints) {
     store_streaming(out, codes_of(first));
