@@ -33,6 +33,9 @@ sandbox_owns() {
 # any one process; and how long it may take, in seconds.
 SANDBOX_LIMITS=(--nproc=4096 --fsize=4294967296 --as=17179869184)
 SANDBOX_SECONDS=3600
+# The size of the sandbox's /tmp, where bubblewrap can bound it (0.9 and
+# later; Debian 12's 0.8 cannot, and its /tmp takes what memory allows).
+SANDBOX_TMP_BYTES=4294967296
 
 # Runs what follows ROOT (bubblewrap's options for more mounts and
 # settings, then the command) in a sandbox: an unprivileged user (uid 1000
@@ -71,9 +74,11 @@ sandbox() {
     as=(setpriv "--reuid=$SANDBOX_ROOT_UID" "--regid=$SANDBOX_ROOT_UID" --clear-groups
         --inh-caps=-all --bounding-set=-all --)
   fi
+  local tmp=(--tmpfs /tmp)
+  bwrap --help 2>/dev/null | grep -q -- '--size' && tmp=(--size "$SANDBOX_TMP_BYTES" --tmpfs /tmp)
   "${as[@]}" prlimit "${SANDBOX_LIMITS[@]}" -- timeout --kill-after=10 "$SANDBOX_SECONDS" \
     bwrap --unshare-all --uid 1000 --gid 1000 --die-with-parent --new-session --clearenv \
-    "${view[@]}" --proc /proc --ro-bind /proc/sys /proc/sys --dev /dev --tmpfs /tmp --dir /tmp/home \
+    "${view[@]}" --proc /proc --ro-bind /proc/sys /proc/sys --dev /dev "${tmp[@]}" --dir /tmp/home \
     --setenv HOME /tmp/home --setenv TMPDIR /tmp "$@" </dev/null
 }
 
