@@ -75,7 +75,7 @@ sandbox() {
         --inh-caps=-all --bounding-set=-all --)
   fi
   local tmp=(--tmpfs /tmp)
-  bwrap --help 2>/dev/null | grep -q -- '--size' && tmp=(--size "$SANDBOX_TMP_BYTES" --tmpfs /tmp)
+  [[ $(bwrap --help 2>&1) == *--size* ]] && tmp=(--size "$SANDBOX_TMP_BYTES" --tmpfs /tmp)
   "${as[@]}" prlimit "${SANDBOX_LIMITS[@]}" -- timeout --kill-after=10 "$SANDBOX_SECONDS" \
     bwrap --unshare-all --uid 1000 --gid 1000 --die-with-parent --new-session --clearenv \
     "${view[@]}" --proc /proc --ro-bind /proc/sys /proc/sys --dev /dev "${tmp[@]}" --dir /tmp/home \
