@@ -28,6 +28,7 @@ import zipfile
 import pytest
 
 import dialogue
+from gnupg_home import gnupg_home
 from source_tree import commit, export
 
 # Two years ago and two years from now, for keys and signatures that are
@@ -47,7 +48,9 @@ def read(path):
 
 def make_keys(run, folder):
     """The CA, the signer's certificate and passphrase-protected key, and
-    two OpenPGP keys: the release's and another."""
+    the OpenPGP keys: the release's and others, in the GnuPG home
+    folder/gnupg, the revoked one's users' in folder/users (both made
+    with their agents running)."""
     def openssl(*arguments):
         run(["openssl", *arguments], cwd=folder)
     openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.crt",
@@ -64,7 +67,6 @@ def make_keys(run, folder):
     openssl("x509", "-req", "-in", "sign.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
             "-CAcreateserial", "-out", "sign.crt", "-days", "3650", "-extfile", "code-signing.cnf")
     home = os.path.join(folder, "gnupg")
-    os.mkdir(home, 0o700)
     env = dict(os.environ, GNUPGHOME=home)
     for user in ("release@example.org", "another@example.org", "revoked@example.org"):
         run(["gpg", "--batch", "--passphrase", "", "--quick-gen-key", f"plane test <{user}>",
@@ -88,7 +90,6 @@ def make_keys(run, folder):
     with open(os.path.join(home, "openpgp-revocs.d", f"{fingerprint}.rev"), encoding="utf-8") as f:
         revocation = f.read().replace(":-----BEGIN", "-----BEGIN")
     users = os.path.join(folder, "users")
-    os.mkdir(users, 0o700)
     users_env = dict(os.environ, GNUPGHOME=users)
     run(["gpg", "--batch", "--import", os.path.join(folder, "revoked.gpg")], env=users_env)
     subprocess.run(["gpg", "--batch", "--import"], input=revocation.encode(), env=users_env,
@@ -248,7 +249,8 @@ def release(run, source_dir, work_dir, setting):
     # The keys live outside the tree and its build, for the test alone.
     keys = tempfile.mkdtemp(prefix="plane-signing-keys.")
     try:
-        yield Release(run, source_dir, work_dir, setting, keys)
+        with gnupg_home(os.path.join(keys, "gnupg")), gnupg_home(os.path.join(keys, "users")):
+            yield Release(run, source_dir, work_dir, setting, keys)
     finally:
         shutil.rmtree(keys, ignore_errors=True)
 

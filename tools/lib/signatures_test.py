@@ -10,6 +10,8 @@ import time
 
 import pytest
 
+from gnupg_home import gnupg_home
+
 # Runs openpgp_keyring on the keyring $2, then check_signature on the
 # signature $3 of the file $4, naming the file "the file".
 SCRIPT = """set -euo pipefail
@@ -30,16 +32,24 @@ def folder(work_dir):
 
 @pytest.fixture(scope="module")
 def keys(work_dir):
-    """A GnuPG home with the release's key, another, one revoked, one made
-    two years ago that was valid for one and one made then that is valid
-    still, and the keyrings that hold the release's key alone, armored and
-    binary, and each of the others."""
-    home = os.path.join(work_dir, "gnupg")
-    os.mkdir(home, 0o700)
+    """The signer's GnuPG home and the keyrings of made_keys."""
+    with gnupg_home(os.path.join(work_dir, "gnupg")) as home, \
+            gnupg_home(os.path.join(work_dir, "users")) as users:
+        yield made_keys(home, users)
+
+
+def made_keys(home, users):
+    """In the GnuPG home `home`, the release's key, another, one revoked,
+    one made two years ago that was valid for one and one made then that is
+    valid still; and the keyrings that hold the release's key alone,
+    armored and binary, and each of the others, the revoked one as its
+    users see it once the revocation is out (in the home `users`)."""
 
     def gpg(*arguments, **options):
-        return subprocess.run(["gpg", "--batch", "--homedir", home, *arguments],
-                              capture_output=True, check=True, **options).stdout
+        done = subprocess.run(["gpg", "--batch", "--homedir", home, *arguments],
+                              capture_output=True, check=False, **options)
+        assert done.returncode == 0, done.stderr.decode(errors="replace")
+        return done.stdout
     for user in ("release", "another", "revoked"):
         gpg("--passphrase", "", "--quick-gen-key", f"{user}@example.org", "ed25519", "sign",
             "never")
@@ -47,12 +57,12 @@ def keys(work_dir):
         gpg("--passphrase", "", "--faked-system-time", f"{int(time.time() - 2 * YEAR)}!",
             "--quick-gen-key", f"{user}@example.org", "ed25519", "sign", lasts)
     keyrings = {}
-    for name, users, form in [("armored", ["release"], ["--armor"]), ("binary", ["release"], []),
-                              ("revoked", ["revoked"], []), ("expired", ["expired"], []),
-                              ("old", ["old"], [])]:
+    for name, owners, form in [("armored", ["release"], ["--armor"]), ("binary", ["release"], []),
+                               ("revoked", ["revoked"], []), ("expired", ["expired"], []),
+                               ("old", ["old"], [])]:
         path = os.path.join(home, f"{name}.keyring")
         with open(path, "wb") as f:
-            f.write(gpg(*form, "--export", *[f"{user}@example.org" for user in users]))
+            f.write(gpg(*form, "--export", *[f"{owner}@example.org" for owner in owners]))
         keyrings[name] = path
     # The revoked key as its users see it once the revocation is out.
     fingerprint = [line.split(":")[9] for line in gpg(
@@ -60,8 +70,6 @@ def keys(work_dir):
         if line.startswith("fpr:")][0]
     with open(os.path.join(home, "openpgp-revocs.d", f"{fingerprint}.rev"), encoding="utf-8") as f:
         revocation = f.read().replace(":-----BEGIN", "-----BEGIN")
-    users = os.path.join(work_dir, "users")
-    os.mkdir(users, 0o700)
     subprocess.run(["gpg", "--batch", "--homedir", users, "--import", keyrings["revoked"]],
                    capture_output=True, check=True)
     subprocess.run(["gpg", "--batch", "--homedir", users, "--import"], input=revocation.encode(),

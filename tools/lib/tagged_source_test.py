@@ -10,6 +10,7 @@ import subprocess
 
 import pytest
 
+from gnupg_home import gnupg_home
 from source_tree import commit, export
 
 VERSION = "1.0.0"
@@ -27,6 +28,12 @@ compare_with_tag "$3" the-source "$VERSION" "$4" the-record "$5" "$5/keyring.gpg
 
 @pytest.fixture(scope="module")
 def checkout(run, source_dir, work_dir):
+    """made_checkout's, its GnuPG home's agent running while it is used."""
+    with gnupg_home(os.path.join(work_dir, "gnupg")):
+        yield made_checkout(run, source_dir, work_dir)
+
+
+def made_checkout(run, source_dir, work_dir):
     """The tree committed twice, the second time with a change, the
     release's key and another in a GnuPG home, the keyring that holds the
     release's, and the source archive of the first commit."""
@@ -40,7 +47,6 @@ def checkout(run, source_dir, work_dir):
          "commit", "-q", "-a", "-m", "changed"])
     second = run(["git", "-C", tree, "rev-parse", "HEAD"]).stdout.strip()
     home = os.path.join(work_dir, "gnupg")
-    os.mkdir(home, 0o700)
     env = dict(os.environ, GNUPGHOME=home)
     for user in ("release", "another"):
         run(["gpg", "--batch", "--passphrase", "", "--quick-gen-key", f"{user}@example.org",
