@@ -28,7 +28,7 @@ import zipfile
 import pytest
 
 import dialogue
-from gnupg_home import gnupg_home
+from gnupg_home import gnupg_home, revoked_as_users_see_it
 from source_tree import commit, export
 
 # Two years ago and two years from now, for keys and signatures that are
@@ -83,20 +83,8 @@ def make_keys(run, folder):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(subprocess.run(["gpg", *form, "--export", user], env=env,
                                    capture_output=True, check=True).stdout)
-    # The revoked key as its users see it once the revocation is out: in a
-    # GnuPG home of their own, so that the key still signs in this one.
-    listed = run(["gpg", "--with-colons", "--list-keys", "revoked@example.org"], env=env).stdout
-    fingerprint = re.search(r"^fpr:(?:[^:]*:){8}([0-9A-F]+):", listed, re.M).group(1)
-    with open(os.path.join(home, "openpgp-revocs.d", f"{fingerprint}.rev"), encoding="utf-8") as f:
-        revocation = f.read().replace(":-----BEGIN", "-----BEGIN")
-    users = os.path.join(folder, "users")
-    users_env = dict(os.environ, GNUPGHOME=users)
-    run(["gpg", "--batch", "--import", os.path.join(folder, "revoked.gpg")], env=users_env)
-    subprocess.run(["gpg", "--batch", "--import"], input=revocation.encode(), env=users_env,
-                   capture_output=True, check=True)
-    with open(os.path.join(folder, "revoked.gpg"), "wb") as f:
-        f.write(subprocess.run(["gpg", "--export", "revoked@example.org"], env=users_env,
-                               capture_output=True, check=True).stdout)
+    revoked_as_users_see_it(home, os.path.join(folder, "users"), "revoked@example.org",
+                            os.path.join(folder, "revoked.gpg"))
     return {
         "env": {"GNUPGHOME": home, "PLANE_SIGN_CERT": os.path.join(folder, "sign.crt"),
                 "PLANE_SIGN_KEY": os.path.join(folder, "sign.key"),

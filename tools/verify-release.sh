@@ -54,11 +54,8 @@ set -euo pipefail
 
 # What the caller's shell sets changes nothing here: the run in a fresh
 # root is told so by its own option, which that run alone is given; git
-# reads this checkout alone.
+# reads this checkout alone (forget_callers_git, below).
 unset PLANE_VERIFY_IN_ROOT
-for variable in $(compgen -e GIT_ || true); do
-  unset "$variable"
-done
 mode=sandboxed fresh_root=false
 if [[ ${1:-} == --fresh-root ]]; then
   fresh_root=true
@@ -89,6 +86,7 @@ cd "$(dirname "$0")/.."
 . tools/lib/signatures.sh
 # shellcheck source=lib/tagged-source.sh
 . tools/lib/tagged-source.sh
+forget_callers_git
 # shellcheck source=lib/fresh-root.sh
 . tools/lib/fresh-root.sh
 # shellcheck source=lib/rebuild.sh

@@ -72,7 +72,7 @@ rebuild() {
 # Linux archive, the ZIP, the signature and the build record, $9 the CA
 # file as the caller named it.
 rebuild_and_compare() {
-  local mode=$1 build=$2 work=$3 source=$4 archive=$5 zip=$6 sig=$7 cafile=$9
+  local mode=$1 build=$2 work=$3 source=$4 archive=$5 zip=$6 sig=$7 buildinfo=$8 cafile=$9
   local release=$work/release tree source_sum rebuilt_archive unsigned
   local -a built
   # Unpacked afresh where it was before, its files with the times the
@@ -118,7 +118,7 @@ rebuild_and_compare() {
 
   python3 tools/release_files.py zip-member "$release/$zip" "$zip" bin/point.exe "$work/released.exe" ||
     exit 1
-  attach_and_verify "$work" "$sig" "$unsigned" "$8" "$cafile"
+  attach_and_verify "$work" "$sig" "$unsigned" "$buildinfo" "$cafile"
   cmp -s "$work/released.exe" "$work/point.exe" ||
     fail "$zip" "its point.exe is not the rebuilt one with $sig attached"
   # The ZIP made again, point.exe.sig attached to its point.exe as it is

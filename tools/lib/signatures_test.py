@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from gnupg_home import gnupg_home
+from gnupg_home import gnupg_home, revoked_as_users_see_it
 
 # Runs openpgp_keyring on the keyring $2, then check_signature on the
 # signature $3 of the file $4, naming the file "the file".
@@ -64,19 +64,7 @@ def made_keys(home, users):
         with open(path, "wb") as f:
             f.write(gpg(*form, "--export", *[f"{owner}@example.org" for owner in owners]))
         keyrings[name] = path
-    # The revoked key as its users see it once the revocation is out.
-    fingerprint = [line.split(":")[9] for line in gpg(
-        "--with-colons", "--list-keys", "revoked@example.org").decode().splitlines()
-        if line.startswith("fpr:")][0]
-    with open(os.path.join(home, "openpgp-revocs.d", f"{fingerprint}.rev"), encoding="utf-8") as f:
-        revocation = f.read().replace(":-----BEGIN", "-----BEGIN")
-    subprocess.run(["gpg", "--batch", "--homedir", users, "--import", keyrings["revoked"]],
-                   capture_output=True, check=True)
-    subprocess.run(["gpg", "--batch", "--homedir", users, "--import"], input=revocation.encode(),
-                   capture_output=True, check=True)
-    with open(keyrings["revoked"], "wb") as f:
-        f.write(subprocess.run(["gpg", "--batch", "--homedir", users, "--export"],
-                               capture_output=True, check=True).stdout)
+    revoked_as_users_see_it(home, users, "revoked@example.org", keyrings["revoked"])
     return gpg, keyrings
 
 

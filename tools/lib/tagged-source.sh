@@ -5,18 +5,26 @@
 # Sourced, after report.sh and signatures.sh; run from the checkout's top.
 # shellcheck shell=bash
 
+# Unsets every GIT_* variable the caller's shell set, so that git reads
+# the checkout the tools run from and nothing else, for the rest of the run.
+forget_callers_git() {
+  local variable
+  for variable in $(compgen -e GIT_ || true); do
+    unset "$variable"
+  done
+}
+
 # Compares the source archive $1 (named $2), of the release VERSION $3,
 # whose build record ($5) names the commit $4, with the checkout; $6 a
 # folder of the run's own, $7 the keyring as openpgp_keyring writes it,
 # named $8. git reads only this checkout, whatever GIT_* the caller's shell
-# sets (unset here, for the rest of the run too), and reads it whoever owns it (safe.directory), as the caller asked
-# by running its tools; a checkout git still cannot read fails the run.
+# sets (forget_callers_git), and reads it whoever owns it (safe.directory),
+# as the caller asked by running its tools; a checkout git still cannot
+# read fails the run.
 compare_with_tag() {
   local archive=$1 source=$2 version=$3 commit=$4 buildinfo=$5 dir=$6 keyring=$7 keyring_name=$8
-  local variable top tagged remade
-  for variable in $(compgen -e GIT_ || true); do
-    unset "$variable"
-  done
+  local top tagged remade
+  forget_callers_git
   export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0=$PWD
   top=$(git rev-parse --show-toplevel 2>"$dir/git.log") ||
     fail "$source" "git cannot read the checkout $PWD, so $source cannot be compared with it: $(head -n 1 "$dir/git.log")"
