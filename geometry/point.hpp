@@ -107,11 +107,10 @@ using Offset = decltype(static_cast<const Point*>(nullptr) - static_cast<const P
 // What the run-time choice of a batch's path keeps: the widest path of this
 // processor (0 until asked), the cap that cap_quadrants set (0 for none),
 // the path chosen from the two (0 until chosen again), and on x86 the
-// batch from which codes are streamed past the caches (0 for never, or
-// not yet asked). Data alone, with no code, so that units built for
-// different instruction sets share it without sharing any of each other's
-// code; a class template's members, so that C++14 has one of each in the
-// program.
+// batch from which codes are streamed past the caches (0 until asked).
+// Data alone, with no code, so that units built for different instruction
+// sets share it without sharing any of each other's code; a class
+// template's members, so that C++14 has one of each in the program.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 template <typename Unused = void>
 struct Choice {

@@ -311,8 +311,9 @@ def test_build(built, index):
 
 
 # The x86 batch code as a unit's flags make it: whether it may ask the
-# processor for its level, which it must not where the flags promise the
-# widest path.
+# processor for its level (XGETBV, the register states the system saves,
+# which only the choice reads), which it must not where the flags promise
+# the widest path. Every such unit may ask CPUID for the caches' size.
 CHOICES = [(["-O2"], True), (["-O0"], True), (["-O2", "-march=x86-64-v3"], True),
            (["-O2", "-march=x86-64-v4"], False), (["-O0", "-march=x86-64-v4"], False)]
 
@@ -321,7 +322,7 @@ CHOICES = [(["-O2"], True), (["-O0"], True), (["-O2", "-march=x86-64-v3"], True)
 @pytest.mark.parametrize("flags, asks", CHOICES,
                          ids=[" ".join(f) + (" asks" if a else " holds no choice") for f, a in CHOICES])
 def test_x86_choice(source_dir, work_dir, compiler, flags, asks):
-    """A unit that classifies a batch: CPUID in its code only where its
+    """A unit that classifies a batch: XGETBV in its code only where its
     flags do not promise AVX-512, and nothing to link but the C library."""
     if platform.machine() != "x86_64":
         pytest.skip("left out: x86-64 code, on a machine that is not one")
@@ -335,7 +336,7 @@ def test_x86_choice(source_dir, work_dir, compiler, flags, asks):
     command = [compiler, "-std=c++14", *flags, "-I", str(source_dir), str(source)]
     assembly = subprocess.run(command + ["-S", "-o", "-"], capture_output=True, text=True,
                               check=True).stdout
-    assert ("cpuid" in assembly) == asks
+    assert ("xgetbv" in assembly) == asks
     unit = work / f"classify_{compiler}_{'_'.join(flags)}.o"
     subprocess.run(command + ["-c", "-o", str(unit)], check=True)
     listed = subprocess.run(["nm", "--undefined-only", str(unit)], capture_output=True,

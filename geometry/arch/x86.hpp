@@ -71,6 +71,7 @@
 // NOLINTEND(cppcoreguidelines-macro-usage)
 
 #include "scalar.hpp"
+#include "x86_cpuid.hpp"
 #if defined(PLANE_X86_CHOOSES) || defined(PLANE_FLAGS_PROMISE_AVX512)
 #include "x86_avx512.hpp"
 #elif defined(__AVX2__)
@@ -131,47 +132,6 @@ constexpr Level level_of(const Processor& cpu) noexcept {
   return Level::kAvx2;
 }
 
-struct Registers {
-  unsigned int eax;
-  unsigned int ebx;
-  unsigned int ecx;
-  unsigned int edx;
-};
-
-inline Registers cpuid(unsigned int leaf, unsigned int subleaf = 0) noexcept {
-  Registers r{};
-  __asm__("cpuid" : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx) : "a"(leaf), "c"(subleaf));
-  return r;
-}
-
-// The size in bytes of the largest cache that the CPUID leaf of
-// deterministic cache parameters describes, 0 where it describes none.
-inline unsigned long long largest_cache_of(unsigned int leaf) noexcept {
-  unsigned long long largest = 0;
-  if (cpuid(leaf & 0x80000000U).eax < leaf) {
-    return largest;
-  }
-  for (unsigned int index = 0; index < 16; ++index) {
-    const Registers cache = cpuid(leaf, index);
-    if ((cache.eax & 0x1FU) == 0U) {
-      break;
-    }
-    const unsigned long long bytes = static_cast<unsigned long long>((cache.ebx >> 22U) + 1U) *
-                                     (((cache.ebx >> 12U) & 0x3FFU) + 1U) *
-                                     ((cache.ebx & 0xFFFU) + 1U) * (cache.ecx + 1ULL);
-    largest = bytes > largest ? bytes : largest;
-  }
-  return largest;
-}
-
-// The size in bytes of the largest cache, as Intel's processors tell it
-// (leaf 4) or AMD's (leaf 0x8000001D).
-inline unsigned long long largest_cache() noexcept {
-  const unsigned long long intel = largest_cache_of(4U);
-  const unsigned long long amd = largest_cache_of(0x8000001DU);
-  return intel > amd ? intel : amd;
-}
-
 // This processor, as level_of reads it.
 inline Processor this_processor() noexcept {
   Processor cpu{};
@@ -205,19 +165,9 @@ inline Processor this_processor() noexcept {
   return cpu;
 }
 
-// The widest path of this processor, and the batch from which the AVX-512
-// path streams its codes past the caches: one whose points and codes (12
-// bytes a point) fill the largest cache twice over, as glibc's memcpy
-// streams a copy larger than its share of the last-level cache. Asked once,
-// by choose(): out of line, and cold.
-inline int probe() noexcept {
-  const Processor cpu = this_processor();
-  if (cpu.max_leaf >= 1) {
-    __atomic_store_n(&detail::Choice<>::stream_from,
-                     static_cast<long long>(2 * largest_cache() / 12), __ATOMIC_RELAXED);
-  }
-  return static_cast<int>(level_of(cpu));
-}
+// The widest path of this processor, asked once, by choose(): out of line,
+// and cold.
+inline int probe() noexcept { return static_cast<int>(level_of(this_processor())); }
 
 // The path that the run-time choice takes: the processor's widest, or the
 // cap if it is narrower.

@@ -5,6 +5,7 @@
 #define PLANE_GEOMETRY_ARCH_X86_AVX512_HPP_
 
 #include "x86_avx2.hpp"
+#include "x86_cpuid.hpp"
 
 // C++14 has no nested namespace definitions.
 namespace plane {  // NOLINT(modernize-concat-nested-namespaces)
@@ -184,21 +185,28 @@ PLANE_TARGET_AVX512 inline int* quadrants_streamed(const Point* first, const Poi
 
 // The batch below which none is streamed, whatever the cache: 768 KiB of
 // points and codes, less than any processor with AVX-512 has; a shorter
-// batch reads nothing of Choice.
+// batch asks nothing of the processor.
 constexpr detail::Offset kStreamsFrom = 65536;
 
-// Writes the codes of [first, last) from out on; returns their end. A
-// batch from Choice's stream_from on, which the caches cannot hold, is
-// streamed past them, so that its codes take no room there from what the
-// program reads next; a unit whose flags promise AVX-512 asks nothing of
-// the processor, and streams only where another unit asked it.
+// Writes the codes of a batch of kStreamsFrom points or more from out on;
+// returns their end: streamed past the caches from x86::stream_from() on,
+// which the caches cannot hold, so that its codes take no room there from
+// what the program reads next. Out of line, so that a shorter batch's
+// code holds no call but this one, a jump.
+PLANE_TARGET_AVX512 __attribute__((noinline)) inline int* quadrants_of_long(const Point* first,
+                                                                            const Point* last,
+                                                                            int* out) noexcept {
+  if (last - first >= x86::stream_from()) {
+    return quadrants_streamed(first, last, out);
+  }
+  return by_vectors<kPoints, quadrants_of_vectors, Rest>(first, last, out);
+}
+
+// Writes the codes of [first, last) from out on; returns their end.
 PLANE_TARGET_AVX512 inline int* quadrants(const Point* first, const Point* last,
                                           int* out) noexcept {
   if (last - first >= kStreamsFrom) {
-    const long long from = __atomic_load_n(&detail::Choice<>::stream_from, __ATOMIC_RELAXED);
-    if (from != 0 && last - first >= from) {
-      return quadrants_streamed(first, last, out);
-    }
+    return quadrants_of_long(first, last, out);
   }
   return by_vectors<kPoints, quadrants_of_vectors, Rest>(first, last, out);
 }
