@@ -88,6 +88,30 @@ inline void set_cap(int level) noexcept {
   __atomic_store_n(&detail::Choice<>::chosen, 0, __ATOMIC_RELAXED);
 }
 
+// The constants of the vector paths' tests: as TestConstants{} they are
+// values the compiler knows, and makes in registers; as
+// test_constants_in_memory() gives them, it reads each where it is used.
+// A path may hold them as vectors of its own with the same names.
+struct TestConstants {
+  unsigned int to_signed = detail::Offsets::kToSigned;
+  int last_in_quadrant = detail::Offsets::kLastInQuadrant;
+  int y_sign_bits = 3;  // y's sign as both bits of the code less one
+  int off_quadrants = 5;
+  int first_quadrant = 1;
+};
+
+// The constants, through a pointer whose target the compiler cannot see:
+// a path with a vector unit that broadcasts a constant from memory inside
+// the instruction that uses it (AVX-512) takes them so for a batch too
+// short for a loop, where each made in a register would cost an
+// instruction or two more.
+__attribute__((always_inline)) inline const TestConstants& test_constants_in_memory() noexcept {
+  static constexpr TestConstants kConstants{};
+  const TestConstants* at = &kConstants;
+  __asm__("" : "+r"(at));  // NOLINT(hicpp-no-assembler)
+  return *at;
+}
+
 // The tests that the vector paths start their classification with, each
 // lane a coordinate pair's, as quadrant_of_bits makes them: each
 // coordinate's magnitude (its bits shifted out of the sign), that offset
@@ -104,12 +128,15 @@ struct LaneTests {
   Ints y_offset;
   Ints signs;
 
-  __attribute__((always_inline)) LaneTests(const Bits& x, const Bits& y) noexcept
+  template <typename Constants = TestConstants>
+  __attribute__((always_inline))
+  LaneTests(const Bits& x, const Bits& y, const Constants& k = Constants{}) noexcept
       : x_magnitude(x + x),
         y_magnitude(y + y),
-        x_offset(__builtin_bit_cast(Ints, x_magnitude + detail::Offsets::kToSigned)),
-        y_offset(__builtin_bit_cast(Ints, y_magnitude + detail::Offsets::kToSigned)),
-        signs(((__builtin_bit_cast(Ints, y) >> 31) & 3) ^ __builtin_bit_cast(Ints, x >> 31U)) {}
+        x_offset(__builtin_bit_cast(Ints, x_magnitude + k.to_signed)),
+        y_offset(__builtin_bit_cast(Ints, y_magnitude + k.to_signed)),
+        signs(((__builtin_bit_cast(Ints, y) >> 31) & k.y_sign_bits) ^
+              __builtin_bit_cast(Ints, x >> 31U)) {}
 };
 
 // The coordinates of four points, read as x, y pairs from points into two
@@ -161,37 +188,60 @@ struct LoopRest {
   }
 };
 
+// GCC may see the size of the caller's arrays (a vector's allocation, say)
+// but not the count, and would warn (-Warray-bounds, -Wstringop-overflow)
+// of a whole vector's load or store on a path that only a longer batch
+// takes. A path's loads and stores never pass the batch; an empty asm
+// hides where the pointers come from, and costs no instruction.
+__attribute__((always_inline)) inline void hide_where_from(const Point*& first,
+                                                           int*& out) noexcept {
+#if defined(__GNUC__) && !defined(__clang__)
+  __asm__("" : "+r"(first), "+r"(out));  // NOLINT(hicpp-no-assembler)
+#else
+  static_cast<void>(first);
+  static_cast<void>(out);
+#endif
+}
+
 // Writes the codes of [first, last) from out on, kPoints at a time by
-// kVectors, two vectors a pass, which keeps the instructions of one busy
-// while the next one's are waited for, and the fewer than kPoints left by
-// Rest; returns their end. Inlined always, so that it is compiled for the
-// instruction set of the path that runs it.
-template <detail::Offset kPoints, void (*kVectors)(const Point*, int*), typename Rest = LoopRest>
-__attribute__((always_inline)) inline int* by_vectors(const Point* first, const Point* last,
-                                                      int* out) noexcept {
+// vectors (a call of vectors(points, codes) classifies kPoints), two
+// vectors a pass, which keeps the instructions of one busy while the next
+// one's are waited for, and the fewer than kPoints left by Rest; returns
+// their end. Inlined always, so that it is compiled for the instruction
+// set of the path that runs it.
+template <detail::Offset kPoints, typename Rest, typename Vectors>
+__attribute__((always_inline)) inline int* by_vectors_of(const Point* first, const Point* last,
+                                                         int* out,
+                                                         const Vectors& vectors) noexcept {
   // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
   const detail::Offset count = last - first;
   detail::Offset done = 0;
-#if defined(__GNUC__) && !defined(__clang__)
-  // GCC may see the size of the caller's arrays (a vector's allocation, say)
-  // but not the count, and would warn (-Warray-bounds, -Wstringop-overflow)
-  // of a whole vector's load or store on a path that only a longer batch
-  // takes. The loops below never pass last; an empty asm hides where the
-  // pointers come from, and costs no instruction.
-  __asm__("" : "+r"(first), "+r"(out));
-#endif
+  hide_where_from(first, out);
   for (; count - done >= 2 * kPoints; done += 2 * kPoints) {
-    kVectors(first + done, out + done);
-    kVectors(first + done + kPoints, out + done + kPoints);
+    vectors(first + done, out + done);
+    vectors(first + done + kPoints, out + done + kPoints);
   }
   for (; count - done >= kPoints; done += kPoints) {
-    kVectors(first + done, out + done);
+    vectors(first + done, out + done);
   }
   if (done == count) {
     return out + done;
   }
   return Rest::quadrants(first + done, last, out + done);
   // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+}
+
+// The same, a vector at a time by the function kVectors.
+template <void (*kVectors)(const Point*, int*)>
+struct VectorsBy {
+  __attribute__((always_inline)) void operator()(const Point* points, int* codes) const noexcept {
+    kVectors(points, codes);
+  }
+};
+template <detail::Offset kPoints, void (*kVectors)(const Point*, int*), typename Rest = LoopRest>
+__attribute__((always_inline)) inline int* by_vectors(const Point* first, const Point* last,
+                                                      int* out) noexcept {
+  return by_vectors_of<kPoints, Rest>(first, last, out, VectorsBy<kVectors>{});
 }
 }  // namespace batch
 }  // namespace PLANE_BATCH_LEVEL

@@ -19,34 +19,73 @@ using Ints = int __attribute__((vector_size(64)));
 constexpr detail::Offset kPoints = 16;
 
 // The codes of sixteen points from their coordinates' bits, as
-// quadrant_of_bits gives them: the tests are mask registers, and the select
-// a masked add.
-PLANE_TARGET_AVX512 inline Ints quadrants_of_bits(Bits x, Bits y) noexcept {
-  const LaneTests<Bits, Ints> t(x, y);
+// quadrant_of_bits gives them, with the constants k (TestConstants, or
+// Constants below): the tests are mask registers, and the select a masked
+// add.
+template <typename Constants>
+PLANE_TARGET_AVX512 __attribute__((always_inline)) inline Ints quadrants_of_bits(
+    Bits x, Bits y, const Constants& k) noexcept {
+  const LaneTests<Bits, Ints> t(x, y, k);
   const Ints greater = t.x_offset > t.y_offset ? t.x_offset : t.y_offset;
-  const Ints origin_or_axis = ((t.x_magnitude | t.y_magnitude) != 0U) & 5;
-  return greater <= detail::Offsets::kLastInQuadrant ? t.signs + 1 : origin_or_axis;
+  const Ints origin_or_axis = ((t.x_magnitude | t.y_magnitude) != 0U) & k.off_quadrants;
+  return greater <= k.last_in_quadrant ? t.signs + k.first_quadrant : origin_or_axis;
 }
 
 // The codes of sixteen points from their x, y pairs, the first eight in
 // low and the rest in high: AVX-512 permutes two sources across the whole
 // vector in one step, so the codes come out in order.
-PLANE_TARGET_AVX512 inline Ints codes_of_pairs(Bits low, Bits high) noexcept {
+template <typename Constants = TestConstants>
+PLANE_TARGET_AVX512 __attribute__((always_inline)) inline Ints codes_of_pairs(
+    Bits low, Bits high, const Constants& k = Constants{}) noexcept {
   const Bits x =
       __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const Bits y =
       __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
-  return quadrants_of_bits(x, y);
+  return quadrants_of_bits(x, y, k);
 }
 
 // The codes of sixteen points, read as x, y pairs from points.
-PLANE_TARGET_AVX512 inline Ints codes_of(const Point* points) noexcept {
+template <typename Constants = TestConstants>
+PLANE_TARGET_AVX512 __attribute__((always_inline)) inline Ints codes_of(
+    const Point* points, const Constants& k = Constants{}) noexcept {
   Bits low;
   Bits high;
   __builtin_memcpy(&low, points, sizeof low);
   __builtin_memcpy(&high, points + kPoints / 2, sizeof high);
-  return codes_of_pairs(low, high);
+  return codes_of_pairs(low, high, k);
 }
+
+// The tests' constants as vectors, for a batch of a few vectors: each read
+// from memory once (a broadcast), and kept in a register for its loop. An
+// empty asm hides their values, from which the compiler would otherwise
+// make each in a general register and move it over, and again after any
+// call in the caller's loop.
+struct Constants {
+  Bits to_signed;
+  Ints last_in_quadrant;
+  Ints y_sign_bits;
+  Ints off_quadrants;
+  Ints first_quadrant;
+
+  PLANE_TARGET_AVX512
+  __attribute__((always_inline)) explicit Constants(const TestConstants& k) noexcept
+      : to_signed(Bits{} + k.to_signed),
+        last_in_quadrant(Ints{} + k.last_in_quadrant),
+        y_sign_bits(Ints{} + k.y_sign_bits),
+        off_quadrants(Ints{} + k.off_quadrants),
+        first_quadrant(Ints{} + k.first_quadrant) {
+    // NOLINTNEXTLINE(hicpp-no-assembler)
+    __asm__(""
+            : "+v"(to_signed), "+v"(last_in_quadrant), "+v"(y_sign_bits), "+v"(off_quadrants),
+              "+v"(first_quadrant));
+  }
+
+  // Classifies sixteen points.
+  PLANE_TARGET_AVX512 void operator()(const Point* points, int* codes) const noexcept {
+    const Ints code = codes_of(points, *this);
+    __builtin_memcpy(codes, &code, sizeof code);
+  }
+};
 
 // Classifies sixteen points.
 PLANE_TARGET_AVX512 inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
@@ -80,17 +119,19 @@ struct Rest {
   PLANE_TARGET_AVX512 static int* quadrants(const Point* first, const Point* last,
                                             int* out) noexcept {
     const auto count = static_cast<unsigned int>(last - first);
-    // A point is two ints; the first vector holds eight points, the second
-    // the rest.
-    const unsigned int halves = 2 * count;
-    const auto low_mask = static_cast<unsigned short>(halves >= 16 ? 0xFFFFU : (1U << halves) - 1U);
-    const Ints low = load_masked(first, low_mask);
+    // A point is two ints: of the batch's 2 * count, at most 30, the first
+    // vector holds sixteen and the second the rest. The second is loaded
+    // only where there are some: a load whose mask is empty reads nothing,
+    // but takes ten times as long where its address lies past the batch.
+    const unsigned int ints = (1U << (2 * count)) - 1U;
+    const Ints low = load_masked(first, static_cast<unsigned short>(ints));
     Ints high{};
     if (count > kPoints / 2) {
-      high =
-          load_masked(first + kPoints / 2, static_cast<unsigned short>((1U << (halves - 16)) - 1U));
+      high = load_masked(first + kPoints / 2, static_cast<unsigned short>(ints >> 16U));
     }
-    store_masked(out, codes_of_pairs(__builtin_bit_cast(Bits, low), __builtin_bit_cast(Bits, high)),
+    store_masked(out,
+                 codes_of_pairs(__builtin_bit_cast(Bits, low), __builtin_bit_cast(Bits, high),
+                                test_constants_in_memory()),
                  static_cast<unsigned short>((1U << count) - 1U));
     return out + count;
   }
@@ -202,13 +243,26 @@ PLANE_TARGET_AVX512 __attribute__((noinline)) inline int* quadrants_of_long(cons
   return by_vectors<kPoints, quadrants_of_vectors, Rest>(first, last, out);
 }
 
-// Writes the codes of [first, last) from out on; returns their end.
+// Writes the codes of [first, last) from out on; returns their end. A
+// batch shorter than two vectors runs no loop, and reads the tests'
+// constants from memory.
 PLANE_TARGET_AVX512 inline int* quadrants(const Point* first, const Point* last,
                                           int* out) noexcept {
-  if (last - first >= kStreamsFrom) {
+  const detail::Offset count = last - first;
+  if (count < 2 * kPoints) {
+    hide_where_from(first, out);
+    detail::Offset done = 0;
+    if (count >= kPoints) {
+      const Ints code = codes_of(first, test_constants_in_memory());
+      __builtin_memcpy(out, &code, sizeof code);
+      done = kPoints;
+    }
+    return done == count ? out + done : Rest::quadrants(first + done, last, out + done);
+  }
+  if (count >= kStreamsFrom) {
     return quadrants_of_long(first, last, out);
   }
-  return by_vectors<kPoints, quadrants_of_vectors, Rest>(first, last, out);
+  return by_vectors_of<kPoints, Rest>(first, last, out, Constants(test_constants_in_memory()));
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
