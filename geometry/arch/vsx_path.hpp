@@ -103,6 +103,40 @@ PLANE_VSX_TARGET inline void quadrants_of_four_vectors(const Point* points, int*
   store_codes(quadrants_of_bits(fourth.x, fourth.y), codes + 12);
 }
 
+#if PLANE_VSX_POWER9
+// The fewer than four points left of a batch, one or more, in one vector:
+// POWER9's loads and store with a length (LXVL, STXVL) read only those
+// points and write only their codes, in memory's order, so neither touches
+// memory past them. The lanes past the batch hold zeros, which raise
+// nothing. GCC's builtins take the length in bytes, Clang's in the
+// register's top byte, as the instructions do.
+PLANE_VSX_TARGET inline int* quadrants_of_rest(const Point* first, const Point* last,
+                                               int* out) noexcept {
+#if defined(__clang__)
+  constexpr unsigned int kLengthAt = 56;
+#else
+  constexpr unsigned int kLengthAt = 0;
+#endif
+  const auto count = static_cast<unsigned long>(last - first);
+  const unsigned long bytes = count * sizeof(Point);
+  const Bits low =
+      __builtin_bit_cast(Bits, __builtin_vsx_lxvl(first, (bytes < 16 ? bytes : 16) << kLengthAt));
+  Bits high{};
+  if (bytes > 16) {
+    high = __builtin_bit_cast(Bits, __builtin_vsx_lxvl(first + 2, (bytes - 16) << kLengthAt));
+  }
+  const Ints code = quadrants_of_bits(__builtin_shufflevector(low, high, 0, 2, 4, 6),
+                                      __builtin_shufflevector(low, high, 1, 3, 5, 7));
+#if defined(__clang__)
+  __builtin_vsx_stxvl(code, out, (count * sizeof(int)) << kLengthAt);
+#else
+  using Bytes = signed char __attribute__((vector_size(16)));
+  __builtin_altivec_stxvl(__builtin_bit_cast(Bytes, code), out, count * sizeof(int));
+#endif
+  return out + count;
+}
+#endif
+
 // Writes the codes of [first, last) from out on; returns their end.
 PLANE_VSX_TARGET inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
   const detail::Offset count = last - first;
@@ -114,6 +148,14 @@ PLANE_VSX_TARGET inline int* quadrants(const Point* first, const Point* last, in
     const Coordinates coordinates = coordinates_of(first + done);
     store_codes(quadrants_of_bits(coordinates.x, coordinates.y), out + done);
   }
+#if PLANE_VSX_POWER9
+  // Two or three points left after a whole vector take one more; one point
+  // left, or a batch of fewer than four, costs less by the loop over
+  // quadrant than by the lengths and the constants' loads.
+  if (done != 0 && count - done >= 2) {
+    return quadrants_of_rest(first + done, last, out + done);
+  }
+#endif
   return scalar::quadrants(first + done, last, out + done);
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)

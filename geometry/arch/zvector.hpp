@@ -55,9 +55,33 @@ inline void quadrants_of_vectors(const Point* points, int* codes) noexcept {
   __builtin_memcpy(codes, &code, sizeof code);
 }
 
+// The fewer than four points left of a batch, one or more, in one vector:
+// loads with a length (VLL, which takes the last byte's index) read only
+// those points and a store with one (VSTL) writes only their codes, so
+// neither touches memory past them. The lanes past the batch hold zeros,
+// which raise nothing.
+struct Rest {
+  static int* quadrants(const Point* first, const Point* last, int* out) noexcept {
+    using Bytes = signed char __attribute__((vector_size(16)));
+    const auto count = static_cast<unsigned int>(last - first);
+    const unsigned int bytes = count * sizeof(Point);
+    const Floats low =
+        __builtin_bit_cast(Floats, __builtin_s390_vll(bytes > 16 ? 15 : bytes - 1, first));
+    Floats high{};
+    if (bytes > 16) {
+      high = __builtin_bit_cast(Floats, __builtin_s390_vll(bytes - 17, first + 2));
+    }
+    const Floats x = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+    const Floats y = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+    const Ints code = quadrants_of_bits(__builtin_bit_cast(Bits, x), __builtin_bit_cast(Bits, y));
+    __builtin_s390_vstl(__builtin_bit_cast(Bytes, code), count * sizeof(int) - 1, out);
+    return out + count;
+  }
+};
+
 // Writes the codes of [first, last) from out on; returns their end.
 inline int* quadrants(const Point* first, const Point* last, int* out) noexcept {
-  return by_vectors<kPoints, quadrants_of_vectors>(first, last, out);
+  return by_vectors<kPoints, quadrants_of_vectors, Rest>(first, last, out);
 }
 // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-magic-numbers,cppcoreguidelines-avoid-magic-numbers)
 
