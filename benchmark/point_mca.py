@@ -82,6 +82,25 @@ def function_lines(assembly, name):
     return lines[start + 1:end]
 
 
+def loops_reached(assembly, name):
+    """The loops of function `name` and of the functions of the assembly
+    that it calls or jumps to, and they in turn: a compiler may leave the
+    path's loops out of line."""
+    defined = set(re.findall(r"^([A-Za-z_][\w.$]*):", assembly, re.MULTILINE))
+    found, seen, waiting = [], set(), [name]
+    while waiting:
+        function = waiting.pop(0)
+        if function in seen:
+            continue
+        seen.add(function)
+        lines = function_lines(assembly, function)
+        found += inner_loops(lines)
+        for text in filter(None, map(instruction, lines)):
+            waiting += [word for word in re.findall(r"[A-Za-z_][\w.$]*", text)
+                        if word in defined and word not in seen]
+    return found
+
+
 def instruction(line):
     """The instruction on a line of assembly, or None for a label, a
     directive or a comment. Comments start with // on AArch64, where # is
@@ -183,8 +202,7 @@ def weigh_targets(arguments, work):
                            str(source)], capture_output=True, text=True, check=False)
             if built.returncode != 0:
                 sys.exit(f"point_mca: {' '.join(command)} failed:\n{built.stderr}")
-            loops = {k: inner_loops(function_lines(built.stdout, f"kernel_{k}"))
-                     for k in KERNEL_NAMES}
+            loops = {k: loops_reached(built.stdout, f"kernel_{k}") for k in KERNEL_NAMES}
             for cpu in cpus:
                 per_point = {}
                 for kernel, candidates in loops.items():
