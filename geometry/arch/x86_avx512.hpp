@@ -251,13 +251,13 @@ PLANE_TARGET_AVX512 inline int* quadrants(const Point* first, const Point* last,
   const detail::Offset count = last - first;
   if (count < 2 * kPoints) {
     hide_where_from(first, out);
-    detail::Offset done = 0;
     if (count >= kPoints) {
       const Ints code = codes_of(first, test_constants_in_memory());
       __builtin_memcpy(out, &code, sizeof code);
-      done = kPoints;
+      return count == kPoints ? out + kPoints
+                              : Rest::quadrants(first + kPoints, last, out + kPoints);
     }
-    return done == count ? out + done : Rest::quadrants(first + done, last, out + done);
+    return count == 0 ? out : Rest::quadrants(first, last, out);
   }
   if (count >= kStreamsFrom) {
     return quadrants_of_long(first, last, out);
