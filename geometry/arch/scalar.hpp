@@ -128,9 +128,9 @@ struct LaneTests {
   Ints y_offset;
   Ints signs;
 
-  template <typename Constants = TestConstants>
-  __attribute__((always_inline))
-  LaneTests(const Bits& x, const Bits& y, const Constants& k = Constants{}) noexcept
+  // K: TestConstants, or a path's vectors of the same names.
+  template <typename K = TestConstants>
+  __attribute__((always_inline)) LaneTests(const Bits& x, const Bits& y, const K& k = K{}) noexcept
       : x_magnitude(x + x),
         y_magnitude(y + y),
         x_offset(__builtin_bit_cast(Ints, x_magnitude + k.to_signed)),
